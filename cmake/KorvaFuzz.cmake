@@ -6,6 +6,10 @@
 # Otherwise the same entry point is linked with a small driver that replays the corpus
 # files once, so the seeds stay regression tests in the ordinary build (label "unit").
 set(KORVA_FUZZ_DRIVER "${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp")
+# `cmake --build <dir> --target korva_fuzzers` builds every fuzz target and nothing else.
+if(NOT TARGET korva_fuzzers)
+  add_custom_target(korva_fuzzers)
+endif()
 
 function(korva_add_fuzzer name)
   cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
@@ -14,6 +18,7 @@ function(korva_add_fuzzer name)
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined)
     target_link_libraries(${name} PRIVATE ${F_LIBS})
+    add_dependencies(korva_fuzzers ${name})
     set(work "${CMAKE_CURRENT_BINARY_DIR}/${name}-corpus")
     set(seeds "")
     if(F_CORPUS)

@@ -18,7 +18,7 @@ jobs="$(nproc)"
 if [ "${KORVA_SKIP_FUZZ:-0}" != "1" ]; then
   CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKORVA_FUZZ=ON -DKORVA_BUILD_BENCH=OFF -DKORVA_FUZZ_SECONDS="${KORVA_FUZZ_SECONDS:-20}"
-  cmake --build build-fuzz --parallel "$jobs"
+  cmake --build build-fuzz --parallel "$jobs" --target korva_fuzzers
   ctest --test-dir build-fuzz -L fuzz --output-on-failure -j "$jobs"
 fi
 
