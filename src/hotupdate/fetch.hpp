@@ -1,0 +1,22 @@
+#pragma once
+// Fetching the update manifest and the package from the update server.
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "app/env.hpp"
+#include "hotupdate/manifest.hpp"
+#include "korva/result.hpp"
+
+namespace korva::hotupdate {
+
+// The manifest at <update base>/frontend/latest.json; nothing when the server answers 404
+// (no package offered). Errors carry the check's messages ("请求更新清单失败：…" and so on).
+Result<std::optional<FrontendManifest>> fetch_manifest(const app::Environment& env);
+
+// Downloads the manifest's package into memory and checks its SHA-256 (unless the manifest
+// gives none); the digest is computed while the bytes arrive. Errors carry the download's
+// messages ("下载资源包失败：…", "资源包校验失败（sha256 不匹配），已放弃本次更新", …).
+Result<std::string> download_package(const FrontendManifest& manifest, const app::Environment& env);
+
+}  // namespace korva::hotupdate

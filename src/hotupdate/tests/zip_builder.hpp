@@ -1,0 +1,31 @@
+#pragma once
+// Builds small zip archives in memory for tests and fuzz seeds, with full control over
+// entry names (NUL bytes, "..", absolute paths), compression method, flags and CRC.
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace korva::hotupdate::testing {
+
+struct ZipEntrySpec {
+  std::string name{};
+  std::string content{};
+  bool deflate = false;
+  std::uint16_t method_override = 0xFFFF;  // e.g. 99 for an unsupported method
+  bool encrypted_flag = false;
+  bool corrupt_crc = false;
+};
+
+class ZipBuilder {
+ public:
+  ZipBuilder& file(std::string name, std::string content, bool deflate = false);
+  ZipBuilder& dir(std::string name);  // the name should end with "/"
+  ZipBuilder& entry(ZipEntrySpec spec);
+  [[nodiscard]] std::string build() const;
+
+ private:
+  std::vector<ZipEntrySpec> entries_;
+};
+
+}  // namespace korva::hotupdate::testing
