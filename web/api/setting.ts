@@ -1,0 +1,25 @@
+import { post } from './client';
+
+/** The store's own settings (the store settings screen). */
+
+export interface StoreRecord {
+  id?: number;
+  name: string;
+  avatar: string;
+  industry_id?: number;
+  province?: string;
+  city?: string;
+  area?: string;
+  address: string;
+  contact_name: string;
+  contact_mobile: string;
+  contact_wechat?: string;
+  official_account_qrcode?: string;
+  images: string[];
+  introduction: string;
+  balance?: number | string;
+}
+
+export const getStoreDetail = () => post<StoreRecord>('/api/store/detail');
+
+export const saveStore = (record: StoreRecord) => post<unknown>('/api/store/form', record);

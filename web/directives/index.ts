@@ -1,0 +1,8 @@
+import type { App } from 'vue';
+import { perm } from './perm';
+import { permission } from './permission';
+
+export function installDirectives(app: App): void {
+  app.directive('perm', perm);
+  app.directive('permission', permission);
+}

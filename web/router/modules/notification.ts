@@ -1,0 +1,21 @@
+// Screens still to be built show NOT_AVAILABLE until their area lands.
+import type { RouteRecordRaw } from 'vue-router';
+import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+
+const NOTIFICATION: RouteRecordRaw = {
+  path: '/notification',
+  name: 'NotificationLayout',
+  component: DEFAULT_LAYOUT,
+  redirect: { name: 'Notification' },
+  meta: { requiresAuth: true },
+  children: [
+    {
+      path: '/notification',
+      name: 'Notification',
+      component: NOT_AVAILABLE,
+      meta: { requiresAuth: true },
+    },
+  ],
+};
+
+export default NOTIFICATION;

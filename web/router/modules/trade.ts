@@ -1,0 +1,39 @@
+// Screens still to be built show NOT_AVAILABLE until their area lands.
+import type { RouteRecordRaw } from 'vue-router';
+import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+
+const TRADE: RouteRecordRaw = {
+  path: '/trade',
+  name: 'TradeLayout',
+  component: DEFAULT_LAYOUT,
+  redirect: { name: 'QuickAmount' },
+  meta: { requiresAuth: true },
+  children: [
+    {
+      path: 'quick-amount',
+      name: 'QuickAmount',
+      component: NOT_AVAILABLE,
+      meta: { requiresAuth: true },
+    },
+    {
+      path: 'quick-order',
+      name: 'QuickOrder',
+      component: NOT_AVAILABLE,
+      meta: { requiresAuth: true },
+    },
+    {
+      path: 'apply-card',
+      name: 'ApplyCard',
+      component: NOT_AVAILABLE,
+      meta: { requiresAuth: true },
+    },
+    {
+      path: 'use-card',
+      name: 'UseCard',
+      component: NOT_AVAILABLE,
+      meta: { requiresAuth: true },
+    },
+  ],
+};
+
+export default TRADE;

@@ -1,0 +1,66 @@
+/// <reference types="vitest/config" />
+import { fileURLToPath, URL } from 'node:url';
+import { defineConfig, loadEnv } from 'vite';
+import vue from '@vitejs/plugin-vue';
+import Components from 'unplugin-vue-components/vite';
+import { ArcoResolver } from 'unplugin-vue-components/resolvers';
+import { korvaStatic } from './scripts/vite-korva-static';
+
+// Two builds come from this one source tree:
+//   --mode browser  -> web/dist       (served by korva-server --web-root or any static host)
+//   --mode desktop  -> ../dist-desktop (embedded by the desktop shell, served from app://localhost)
+export default defineConfig(({ mode }) => {
+  const env = loadEnv(mode, fileURLToPath(new URL('.', import.meta.url)), 'VITE_');
+  const desktop = mode === 'desktop';
+  const apiBase = env.VITE_API_BASE ?? (desktop ? 'http://127.0.0.1:8080' : '');
+  return {
+    root: fileURLToPath(new URL('.', import.meta.url)),
+    base: '/',
+    publicDir: 'public',
+    define: {
+      __KORVA_API_BASE__: JSON.stringify(apiBase),
+      __KORVA_BUILD_TARGET__: JSON.stringify(desktop ? 'desktop' : 'browser'),
+    },
+    resolve: {
+      alias: { '@': fileURLToPath(new URL('.', import.meta.url)) },
+    },
+    plugins: [
+      vue(),
+      Components({
+        dirs: [],
+        dts: false,
+        resolvers: [ArcoResolver({ sideEffect: true, resolveIcons: true })],
+      }),
+      korvaStatic(),
+    ],
+    build: {
+      outDir: desktop ? '../dist-desktop' : 'dist',
+      emptyOutDir: true,
+      manifest: true,
+      target: 'es2020',
+      chunkSizeWarningLimit: 1200,
+      rollupOptions: {
+        output: {
+          manualChunks(id: string) {
+            if (!id.includes('node_modules')) return undefined;
+            if (id.includes('/echarts/') || id.includes('/zrender/')) return 'chart';
+            if (id.includes('/@arco-design/')) return 'arco';
+            if (/\/node_modules\/(@vue|vue|vue-router|pinia)\//.test(id)) return 'vue';
+            return undefined;
+          },
+        },
+      },
+    },
+    server: {
+      port: 5173,
+      proxy: {
+        '/api': { target: env.VITE_DEV_PROXY ?? 'http://127.0.0.1:8080', changeOrigin: true },
+      },
+    },
+    test: {
+      environment: 'jsdom',
+      include: ['tests/**/*.spec.ts'],
+      restoreMocks: true,
+    },
+  };
+});
