@@ -1,0 +1,18 @@
+#pragma once
+// Reading the argument object of print_receipt_silent: `pixels`, `width`, `height`,
+// `heightMm` (required) and `printerName` (text, null or absent). Other keys are ignored.
+#include <nlohmann/json.hpp>
+
+#include "korva/result.hpp"
+#include "print/receipt_bitmap.hpp"
+
+namespace korva::print {
+
+inline constexpr const char* kPrintCommand = "print_receipt_silent";
+inline constexpr const char* kListCommand = "list_printers";
+
+// `args` is the call's argument value (null when the page sent none). The error is the
+// bridge's standard argument-error text naming the key and the command.
+Result<ReceiptBitmap> decode_receipt_bitmap(const nlohmann::json& args);
+
+}  // namespace korva::print
