@@ -83,7 +83,7 @@ Result<FrontendManifest> decode_manifest(std::string_view text) {
   return manifest;
 }
 
-std::string encode_manifest(const FrontendManifest& manifest) {
+nlohmann::ordered_json manifest_json(const FrontendManifest& manifest) {
   const auto or_null = [](const std::optional<std::string>& value) {
     return value ? nlohmann::ordered_json(*value) : nlohmann::ordered_json(nullptr);
   };
@@ -94,7 +94,7 @@ std::string encode_manifest(const FrontendManifest& manifest) {
   out["min_app_version"] = or_null(manifest.min_app_version);
   out["notes"] = or_null(manifest.notes);
   out["published_at"] = or_null(manifest.published_at);
-  return out.dump();
+  return out;
 }
 
 }  // namespace korva::hotupdate

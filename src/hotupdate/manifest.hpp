@@ -1,5 +1,6 @@
 #pragma once
 // The interface update manifest published at <update base>/frontend/latest.json.
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,8 +24,8 @@ struct FrontendManifest {
 // decoder's own description (callers add their prefix).
 Result<FrontendManifest> decode_manifest(std::string_view text);
 
-// JSON text of the manifest with the members in the order version, url, sha256,
-// min_app_version, notes, published_at (absent optional members written as null).
-std::string encode_manifest(const FrontendManifest& manifest);
+// The manifest as the update check answers it: members in the order version, url, sha256,
+// min_app_version, notes, published_at; absent optional members written as null.
+nlohmann::ordered_json manifest_json(const FrontendManifest& manifest);
 
 }  // namespace korva::hotupdate

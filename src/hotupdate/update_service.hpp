@@ -1,7 +1,15 @@
 #pragma once
-// The interface update service: the check, the download and install, the rollback and the
-// automatic update at start, over the shared FrontendState.
+// The interface update operations over the shared FrontendState: the check, the download
+// and install, and the automatic update at start. (The rollback is the shell's own command;
+// it takes the same hot-root lock.)
+//
+// Concurrency choice: one lock per hot-update root (ShellContext::hot_root_mutex) is held by
+// an update for its whole run, from reading the current version through the network work to
+// switching the running service. A second install therefore waits for the first one and then
+// decides on the version that one installed, and a rollback asked for while an install runs
+// waits for it and has the last word. The check takes no lock and changes nothing.
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -10,16 +18,18 @@
 #include "frontend/frontend_state.hpp"
 #include "hotupdate/install.hpp"
 #include "hotupdate/manifest.hpp"
-#include "hotupdate/update_gate.hpp"
 #include "korva/result.hpp"
+#include "platform/async_runtime.hpp"
 
 namespace korva::hotupdate {
 
 // Runs a job on a blocking worker thread and waits for its result. When the worker task
-// itself fails (throws, or is cancelled) the runner answers "解压任务异常：<cause>".
+// itself fails (throws, or cannot run) the runner answers "解压任务异常：<cause>".
 using BlockingRunner = std::function<Status(std::function<Status()>)>;
 
-// A runner that starts one thread per job (tools and tests without a runtime).
+// Jobs on the runtime's blocking pool.
+BlockingRunner runtime_runner(platform::AsyncRuntime& runtime);
+// One thread per job (tools and tests without a runtime).
 BlockingRunner thread_per_job_runner();
 
 struct UpdateDeps {
@@ -27,42 +37,22 @@ struct UpdateDeps {
   const app::Environment& env;
   app::LogSink& log;
   std::string app_version;
+  std::mutex& hot_root_mutex;
   BlockingRunner run_blocking;
   // Sees the install's progress (fault tests stop the process at a step).
   InstallObserver install_observer = nullptr;
 };
 
-class UpdateService {
- public:
-  explicit UpdateService(UpdateDeps deps) : deps_(std::move(deps)) {}
-  UpdateService(const UpdateService&) = delete;
-  UpdateService& operator=(const UpdateService&) = delete;
+// check_frontend_update: the manifest when it offers a package to install, nothing when
+// there is none. Reads the current version once.
+[[nodiscard]] Result<std::optional<FrontendManifest>> check_update(const UpdateDeps& deps);
 
-  // check_frontend_update: the manifest when it offers a package to install, nothing when
-  // there is none. Reads the current version once; takes no turn and changes nothing.
-  [[nodiscard]] Result<std::optional<FrontendManifest>> check() const;
+// apply_frontend_update: waits for the hot-root lock, then downloads, verifies and installs
+// the offered package and switches the running service to it. Answers the manifest's
+// version text.
+[[nodiscard]] Result<std::string> apply_update(const UpdateDeps& deps);
 
-  // apply_frontend_update: waits for its turn, then downloads, verifies and installs the
-  // offered package and switches the running service to it. Answers the manifest's version.
-  [[nodiscard]] Result<std::string> apply();
-
-  // rollback_frontend: waits for its turn (after any install that asked first), removes the
-  // version marker and switches the running service to the built-in interface.
-  [[nodiscard]] Status rollback();
-  // The same with a turn already held (the caller queued it earlier).
-  [[nodiscard]] Status rollback(UpdateGate::Turn turn);
-
-  // The automatic update at start: apply(), then exactly one log line with the outcome.
-  void auto_update();
-
-  [[nodiscard]] UpdateGate& gate() { return gate_; }
-  [[nodiscard]] const UpdateDeps& deps() const { return deps_; }
-
- private:
-  [[nodiscard]] Result<std::string> download_and_install();
-
-  UpdateDeps deps_;
-  UpdateGate gate_;
-};
+// The automatic update at start: apply_update, then exactly one log line with the outcome.
+void auto_update(const UpdateDeps& deps);
 
 }  // namespace korva::hotupdate

@@ -76,7 +76,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ManifestEncode, KeepsTheMemberOrderAndNulls) {
   FrontendManifest manifest{.version = "1.2.0", .url = "https://h/p.zip"};
   manifest.notes = "说明";
-  EXPECT_EQ(encode_manifest(manifest),
+  EXPECT_EQ(manifest_json(manifest).dump(),
             R"({"version":"1.2.0","url":"https://h/p.zip","sha256":"","min_app_version":null,)"
             R"("notes":"说明","published_at":null})");
 }

@@ -7,6 +7,7 @@
 #include <mutex>
 #include <thread>
 
+#include "app/commands/desktop_commands.hpp"
 #include "frontend/asset_table.hpp"
 #include "hotupdate/sha256.hpp"
 #include "temp_dir.hpp"
@@ -29,18 +30,22 @@ class UpdateServiceTest : public ::testing::Test {
  protected:
   UpdateServiceTest() { env_.set(app::kEnvUpdateBase, server_.url("/desktop")); }
 
-  UpdateService& service(InstallObserver observer = nullptr) {
-    if (!service_) {
-      service_ = std::make_unique<UpdateService>(UpdateDeps{
-          .state = state_,
-          .env = env_,
-          .log = log_,
-          .app_version = "1.0.6",
-          .run_blocking = thread_per_job_runner(),
-          .install_observer = std::move(observer),
-      });
-    }
-    return *service_;
+  UpdateDeps deps(InstallObserver observer = nullptr) {
+    return UpdateDeps{
+        .state = state_,
+        .env = env_,
+        .log = log_,
+        .app_version = "1.0.6",
+        .hot_root_mutex = mutex_,
+        .run_blocking = thread_per_job_runner(),
+        .install_observer = std::move(observer),
+    };
+  }
+  Result<std::optional<FrontendManifest>> check() { return check_update(deps()); }
+  Result<std::string> apply() { return apply_update(deps()); }
+  Status rollback() {
+    const std::lock_guard lock(mutex_);
+    return app::rollback_frontend(state_, log_);
   }
 
   // Publishes a package and its manifest; `sha` "auto" is the package's real digest.
@@ -64,35 +69,35 @@ class UpdateServiceTest : public ::testing::Test {
   app::RecordingLog log_;
   frontend::MemoryAssetTable assets_;
   frontend::FrontendState state_{"202612081617", dir_.path() / "frontend", assets_, std::nullopt};
-  std::unique_ptr<UpdateService> service_;
+  std::mutex mutex_;
 };
 
 TEST_F(UpdateServiceTest, CheckOffersOnlyApplicablePackages) {
-  auto none = service().check();
+  auto none = check();
   ASSERT_TRUE(none.ok()) << none.error();
   EXPECT_FALSE(*none);  // 404: nothing offered
 
   publish("202612091200", package("new"));
-  auto offered = service().check();
+  auto offered = check();
   ASSERT_TRUE(offered.ok()) << offered.error();
   ASSERT_TRUE(*offered);
   EXPECT_EQ((*offered)->version, "202612091200");
 
   publish("202612081617", package("same"));
-  EXPECT_FALSE(*service().check());
+  EXPECT_FALSE(*check());
 
   publish("202612091200", package("new"), "auto", R"(,"min_app_version":"1.0.7")");
-  EXPECT_FALSE(*service().check());
+  EXPECT_FALSE(*check());
 
   server_.set(kManifestPath, CannedResponse{.status = 500, .reason = "Internal Server Error"});
-  EXPECT_EQ(service().check().error(), "更新清单返回异常状态：500 Internal Server Error");
+  EXPECT_EQ(check().error(), "更新清单返回异常状态：500 Internal Server Error");
   EXPECT_TRUE(log_.lines().empty());  // the check writes no log lines
   EXPECT_FALSE(std::filesystem::exists(root()));
 }
 
 TEST_F(UpdateServiceTest, ApplyInstallsAndSwitchesAtOnce) {
   publish("v202612091200", package("hot"));
-  const auto applied = service().apply();
+  const auto applied = apply();
   ASSERT_TRUE(applied.ok()) << applied.error();
   EXPECT_EQ(*applied, "v202612091200");  // the manifest's text, "v" included
   const auto active = state_.active();
@@ -104,7 +109,7 @@ TEST_F(UpdateServiceTest, ApplyInstallsAndSwitchesAtOnce) {
   EXPECT_EQ(log_.lines(), Lines{"[frontend] 已切换到热更资源 version=v202612091200"});
 
   // The same offer again is not newer than what is now served.
-  EXPECT_EQ(service().apply().error(), "当前版本已是最新（v202612091200）");
+  EXPECT_EQ(apply().error(), "当前版本已是最新（v202612091200）");
 }
 
 TEST_F(UpdateServiceTest, ApplyFailuresLeaveTheServedInterfaceAlone) {
@@ -135,7 +140,7 @@ TEST_F(UpdateServiceTest, ApplyFailuresLeaveTheServedInterfaceAlone) {
   };
   for (const auto& c : cases) {
     c.arrange();
-    EXPECT_EQ(service().apply().error(), c.message) << c.name;
+    EXPECT_EQ(apply().error(), c.message) << c.name;
     EXPECT_FALSE(state_.active()) << c.name;
     EXPECT_FALSE(std::filesystem::exists(root() / "current.json")) << c.name;
     EXPECT_FALSE(std::filesystem::exists(root() / "202612091200")) << c.name;
@@ -151,13 +156,13 @@ TEST_F(UpdateServiceTest, WorkerFailureIsReported) {
 
 TEST_F(UpdateServiceTest, RollbackRemovesTheMarkerAndClearsTheSource) {
   publish("202612091200", package("hot"));
-  ASSERT_TRUE(service().apply().ok());
+  ASSERT_TRUE(apply().ok());
   log_.clear();
-  ASSERT_TRUE(service().rollback().ok());
+  ASSERT_TRUE(rollback().ok());
   EXPECT_FALSE(state_.active());
   EXPECT_FALSE(std::filesystem::exists(root() / "current.json"));
   EXPECT_TRUE(std::filesystem::exists(root() / "202612091200/index.html"));  // folders stay
-  ASSERT_TRUE(service().rollback().ok());  // no marker: still fine
+  ASSERT_TRUE(rollback().ok());  // no marker: still fine
   EXPECT_EQ(log_.lines(), (Lines{"[frontend] 已回退到内置资源", "[frontend] 已回退到内置资源"}));
 }
 
@@ -165,7 +170,7 @@ TEST_F(UpdateServiceTest, RollbackThatCannotDeleteChangesNothing) {
   const frontend::HotSource hot{"1", root() / "1"};
   state_.set_active(hot);
   std::filesystem::create_directories(root() / "current.json" / "x");  // a folder: unlink fails
-  const auto result = service().rollback();
+  const auto result = rollback();
   ASSERT_FALSE(result.ok());
   EXPECT_TRUE(result.error().starts_with("删除版本标记失败：")) << result.error();
   EXPECT_EQ(state_.active(), hot);
@@ -173,11 +178,11 @@ TEST_F(UpdateServiceTest, RollbackThatCannotDeleteChangesNothing) {
 }
 
 TEST_F(UpdateServiceTest, AutoUpdateLogsOneLine) {
-  service().auto_update();
+  auto_update(deps());
   publish("202612081617", package("same"));
-  service().auto_update();
+  auto_update(deps());
   publish("202612091200", package("new"));
-  service().auto_update();
+  auto_update(deps());
   EXPECT_EQ(log_.lines(), (Lines{
                               "[frontend] 自动检查更新跳过：服务端没有可用的资源包",
                               "[frontend] 自动检查更新跳过：当前版本已是最新（202612081617）",
@@ -215,62 +220,37 @@ class StepLatch {
 
 TEST_F(UpdateServiceTest, RollbackAskedDuringAnInstallIsTheLastWord) {
   StepLatch latch;
-  auto& svc = service([&](InstallStep s) { latch.arrive_and_wait(s, InstallStep::staged); });
   publish("202612091200", package("hot"));
-  auto apply = std::async(std::launch::async, [&] { return svc.apply(); });
+  auto applying = std::async(std::launch::async, [&] {
+    return apply_update(
+        deps([&](InstallStep s) { latch.arrive_and_wait(s, InstallStep::staged); }));
+  });
   latch.wait_arrival();
-  const auto ticket = svc.gate().queue();  // the rollback asks while the install runs
-  auto rollback =
-      std::async(std::launch::async, [&] { return svc.rollback(svc.gate().wait(ticket)); });
+  auto rolling_back = std::async(std::launch::async, [&] { return rollback(); });
+  // Give the rollback time to reach the lock; the outcome must not depend on it.
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
   latch.release();
-  ASSERT_TRUE(apply.get().ok());
-  ASSERT_TRUE(rollback.get().ok());
+  ASSERT_TRUE(applying.get().ok());
+  ASSERT_TRUE(rolling_back.get().ok());
   EXPECT_FALSE(state_.active());
   EXPECT_FALSE(std::filesystem::exists(root() / "current.json"));
   EXPECT_EQ(log_.lines(), (Lines{"[frontend] 已切换到热更资源 version=202612091200",
                                  "[frontend] 已回退到内置资源"}));
 }
 
-TEST_F(UpdateServiceTest, ASecondInstallWaitsForTheFirst) {
+TEST_F(UpdateServiceTest, ASecondInstallWaitsForTheFirstAndDecidesAfterIt) {
   StepLatch latch;
-  auto& svc = service([&](InstallStep s) { latch.arrive_and_wait(s, InstallStep::staged); });
   publish("202612091200", package("hot"));
-  auto first = std::async(std::launch::async, [&] { return svc.apply(); });
-  latch.wait_arrival();
-  const auto ticket = svc.gate().queue();
-  auto second = std::async(std::launch::async, [&] {
-    const auto turn = svc.gate().wait(ticket);
-    // Inside its turn the second request sees the first one's result.
-    return state_.current_version();
+  auto first = std::async(std::launch::async, [&] {
+    return apply_update(
+        deps([&](InstallStep s) { latch.arrive_and_wait(s, InstallStep::staged); }));
   });
+  latch.wait_arrival();
+  auto second = std::async(std::launch::async, [&] { return apply(); });
   latch.release();
   ASSERT_TRUE(first.get().ok());
-  EXPECT_EQ(second.get(), "202612091200");
-  // An apply that waited for its turn decides on the version installed meanwhile.
-  EXPECT_EQ(svc.apply().error(), "当前版本已是最新（202612091200）");
-}
-
-TEST(UpdateGate, TurnsAreGrantedInTheOrderAsked) {
-  UpdateGate gate;
-  auto first = gate.try_turn();
-  ASSERT_TRUE(first);
-  EXPECT_FALSE(gate.try_turn());
-  std::vector<int> order;
-  std::mutex order_mutex;
-  std::vector<std::thread> waiters;
-  std::vector<std::uint64_t> tickets;
-  for (int i = 0; i < 5; ++i) tickets.push_back(gate.queue());
-  for (int i = 4; i >= 0; --i) {  // started in reverse order
-    waiters.emplace_back([&, i] {
-      const auto turn = gate.wait(tickets[static_cast<std::size_t>(i)]);
-      const std::lock_guard lock(order_mutex);
-      order.push_back(i);
-    });
-  }
-  first.reset();
-  for (auto& t : waiters) t.join();
-  EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
-  EXPECT_TRUE(gate.try_turn());
+  EXPECT_EQ(second.get().error(), "当前版本已是最新（202612091200）");
+  EXPECT_EQ(log_.lines(), Lines{"[frontend] 已切换到热更资源 version=202612091200"});
 }
 
 }  // namespace
