@@ -1,0 +1,46 @@
+#include "platform/command_bridge.hpp"
+
+#include <utility>
+
+namespace korva::platform {
+
+struct Reply::State {
+  std::string command;
+  std::shared_ptr<ReplySink> sink;
+  std::atomic<bool> done{false};
+
+  State(std::string name, std::shared_ptr<ReplySink> s)
+      : command(std::move(name)), sink(std::move(s)) {}
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+
+  bool claim() { return !done.exchange(true); }
+
+  ~State() {
+    if (claim() && sink) sink->reject("命令 " + command + " 未返回结果");
+  }
+};
+
+Reply::Reply(std::string command, std::shared_ptr<ReplySink> sink)
+    : state_(std::make_shared<State>(std::move(command), std::move(sink))) {}
+
+void Reply::ok(const nlohmann::ordered_json& value) const {
+  if (!state_->claim()) return;
+  // Strings that are not UTF-8 are written with U+FFFD rather than failing the reply.
+  state_->sink->resolve(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+}
+
+void Reply::fail(std::string message) const {
+  if (!state_->claim()) return;
+  state_->sink->reject(std::move(message));
+}
+
+const std::string& Reply::command() const { return state_->command; }
+
+bool Reply::completed() const { return state_->done.load(); }
+
+std::string unknown_command_text(std::string_view command) {
+  return "command `" + std::string(command) + "` not found";
+}
+
+}  // namespace korva::platform

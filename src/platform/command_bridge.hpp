@@ -1,0 +1,61 @@
+#pragma once
+// The command bridge between the page and native code: the page calls a command by name with
+// a JSON object and gets a promise; the command answers once, from any thread, with a JSON
+// value or an error text.
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <string>
+
+namespace korva::platform {
+
+// Where a reply goes; implemented by the webview backend (and by tests). Exactly one of the
+// two is called, once, from any thread.
+class ReplySink {
+ public:
+  virtual ~ReplySink() = default;
+  // `json_text` is the result serialised as JSON; member order is kept as written.
+  virtual void resolve(std::string json_text) = 0;
+  virtual void reject(std::string message) = 0;
+};
+
+// The answer to one call. Copies share the call; the first completion wins and later ones are
+// ignored. A call whose every copy is dropped unanswered is rejected, so the page never waits
+// on a forgotten call.
+class Reply {
+ public:
+  Reply(std::string command, std::shared_ptr<ReplySink> sink);
+
+  // Resolves with a JSON value; objects keep their member order.
+  void ok(const nlohmann::ordered_json& value) const;
+  // Resolves with null.
+  void ok_null() const { ok(nullptr); }
+  // Rejects with a plain text.
+  void fail(std::string message) const;
+
+  [[nodiscard]] const std::string& command() const;
+  [[nodiscard]] bool completed() const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
+enum class Execution {
+  kSync,   // runs on the thread that delivers the call (the main thread) and answers at once
+  kAsync,  // moved into a task on the async runtime; the handler's thread returns at once
+};
+
+using CommandHandler = std::function<void(const nlohmann::json& args, Reply reply)>;
+
+struct Command {
+  std::string name;
+  Execution execution = Execution::kSync;
+  CommandHandler handler;
+};
+
+// Text of the rejection for a name that is not in the table.
+std::string unknown_command_text(std::string_view command);
+
+}  // namespace korva::platform
