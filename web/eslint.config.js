@@ -33,6 +33,10 @@ export default tseslint.config(
     languageOptions: { globals: { ...globals.node } },
   },
   {
+    files: ['tests/**'],
+    rules: { 'vue/one-component-per-file': 'off' },
+  },
+  {
     files: ['sw.js'],
     languageOptions: { globals: { ...globals.serviceworker } },
   },

@@ -61,6 +61,8 @@ export default defineConfig(({ mode }) => {
       environment: 'jsdom',
       include: ['tests/**/*.spec.ts'],
       restoreMocks: true,
+      // The first navigation of a suite compiles the lazy screens it reaches.
+      testTimeout: 30000,
     },
   };
 });
