@@ -1,0 +1,251 @@
+// Browser end-to-end tests of the interface against a real korva-server on a fresh database.
+// Needs KORVA_SERVER_BIN (the server binary) and KORVA_WEB_DIST (a browser build to serve).
+import { after, before, describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+import { launchBrowser, newPage } from './support/browser.mjs';
+import {
+  ADMIN_MOBILE,
+  CAPTCHA_ANSWER,
+  CASHIER_MOBILE,
+  DEMO_PASSWORD,
+  startServer,
+} from './support/server.mjs';
+
+const UI_TIMEOUT = 15_000;
+
+let server;
+let browser;
+
+before(async () => {
+  server = await startServer({
+    bin: process.env.KORVA_SERVER_BIN,
+    webRoot: process.env.KORVA_WEB_DIST,
+  });
+  browser = await launchBrowser();
+});
+
+after(async () => {
+  await browser?.close();
+  await server?.stop();
+});
+
+async function open(size) {
+  const session = await newPage(browser, size);
+  session.page.setDefaultTimeout(UI_TIMEOUT);
+  return session;
+}
+
+const pathAndQuery = (page) => {
+  const url = new URL(page.url());
+  return url.pathname + url.search;
+};
+
+async function waitForPath(page, expected) {
+  await page.waitForURL((url) => url.pathname + url.search === expected, { timeout: UI_TIMEOUT });
+}
+
+async function login(page, mobile, password = DEMO_PASSWORD) {
+  await page.getByPlaceholder('请输入手机号').fill(mobile);
+  await page.getByPlaceholder('请输入密码').fill(password);
+  await page.getByRole('button', { name: '登录', exact: true }).click();
+}
+
+async function loginFresh(page, mobile) {
+  await page.goto(`${server.base}/login`);
+  await login(page, mobile);
+  await page.waitForURL((url) => url.pathname !== '/login');
+}
+
+const sideMenu = (page) => page.locator('[data-testid="side-menu"]');
+
+describe('session', () => {
+  it('registers a store with the picture captcha and a text-message code', async () => {
+    const { context, page } = await open();
+    const mobile = '13912345678';
+    await page.goto(`${server.base}/login`);
+    await page.getByRole('button', { name: '注册账号' }).click();
+    await page.getByPlaceholder('请输入门店名称').fill('端到端测试店');
+
+    // Store type: walk down the first branch of the cascader until a leaf is chosen.
+    await page.getByText('请选择行业').click();
+    for (let depth = 0; depth < 4; depth += 1) {
+      const columns = page.locator('.arco-cascader-panel-column');
+      if ((await columns.count()) === 0) break;
+      await columns.nth(depth).locator('.arco-cascader-option').first().click();
+      await page.waitForTimeout(200);
+      if (!(await page.locator('.arco-cascader-popup').isVisible())) break;
+    }
+
+    await page.getByPlaceholder('请输入手机号').fill(mobile);
+    await page.getByRole('button', { name: '获取验证码' }).click();
+    const captchaDialog = page.locator('.arco-modal').filter({ hasText: '图片验证码' });
+    await captchaDialog.getByPlaceholder('请输入图片验证码').fill(CAPTCHA_ANSWER);
+    await captchaDialog.getByRole('button', { name: '确定' }).click();
+    await page.getByRole('button', { name: /^\d+s$/ }).waitFor();
+
+    let code;
+    for (let i = 0; i < 50 && !code; i += 1) {
+      code = server.lastCode(mobile);
+      if (!code) await page.waitForTimeout(100);
+    }
+    assert.ok(code, 'a text-message code reached the outbox');
+    await page.getByPlaceholder('请输入短信验证码').fill(code);
+    await page.getByPlaceholder('请输入登录密码').fill('shop-pass-1');
+    await page.getByRole('button', { name: '注册', exact: true }).click();
+
+    await waitForPath(page, '/dashboard');
+    await page.getByText('功能暂未开放').waitFor();
+    await page
+      .locator('[data-testid="store-name"], [data-testid="store-switcher"]')
+      .getByText('端到端测试店')
+      .waitFor();
+    await context.close();
+  });
+
+  it('logs out to the login screen, remembering the page', async () => {
+    const { context, page } = await open();
+    await loginFresh(page, ADMIN_MOBILE);
+    await page.locator('[data-testid="avatar-menu"]').click();
+    await page.getByText('退出登录').click();
+    await page.getByText('登出成功').waitFor();
+    await page.waitForURL((url) => url.pathname === '/login');
+    assert.equal(new URL(page.url()).searchParams.get('redirect'), 'Dashboard');
+    assert.equal(await page.evaluate(() => localStorage.getItem('token')), null);
+    await context.close();
+  });
+
+  it('logs in to the redirect route and keeps the other query parameters', async () => {
+    const { context, page } = await open();
+    await page.goto(`${server.base}/setting?tab=store&from=e2e`);
+    await waitForPath(page, '/login?redirect=Setting&tab=store&from=e2e');
+    await login(page, ADMIN_MOBILE);
+    await waitForPath(page, '/setting?tab=store&from=e2e');
+    await page.getByText('欢迎使用').waitFor();
+    await page.getByRole('tab', { name: '店铺信息' }).waitFor();
+    await page.getByText('基础信息').waitFor();
+    await context.close();
+  });
+
+  it('shows the session-expired dialog when the server has revoked the token', async () => {
+    const { context, page } = await open();
+    await loginFresh(page, ADMIN_MOBILE);
+    const token = await page.evaluate(() => localStorage.getItem('token'));
+    assert.ok(token);
+    const revoked = await fetch(`${server.base}/api/store/auth/logout`, {
+      method: 'POST',
+      headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
+      body: '{}',
+    });
+    assert.equal((await revoked.json()).code, 0);
+
+    await sideMenu(page).getByText('门店设置').click();
+    const dialog = page.locator('.arco-modal').filter({ hasText: '登录状态失效' });
+    await dialog.getByText('您已被登出，可以取消继续留在该页面，或者重新登录').waitFor();
+    await dialog.getByRole('button', { name: '重新登录' }).click();
+    await page.waitForURL((url) => url.pathname === '/login');
+    assert.equal(new URL(page.url()).searchParams.get('redirect'), 'Setting');
+    assert.equal(await page.evaluate(() => localStorage.getItem('token')), null);
+    await context.close();
+  });
+});
+
+describe('permissions and layout', () => {
+  it('shows a limited cashier only the menu items and routes it may open', async () => {
+    const { context, page } = await open();
+    await loginFresh(page, CASHIER_MOBILE);
+    const menu = sideMenu(page);
+    await menu.getByText('收银台').waitFor();
+    for (const title of ['首页', '收银台', '会员管理', '订单管理']) {
+      assert.equal(await menu.getByText(title, { exact: true }).count(), 1, `${title} is listed`);
+    }
+    for (const title of ['门店设置', '库存管理', '营销活动', '员工管理', '短信营销']) {
+      assert.equal(await menu.getByText(title, { exact: true }).count(), 0, `${title} is hidden`);
+    }
+    for (const path of ['/setting', '/stock/query', '/marketing/coupon']) {
+      await page.goto(`${server.base}${path}`);
+      await page.getByText('not found').waitFor();
+      assert.equal(new URL(page.url()).pathname, path);
+    }
+    await page.goto(`${server.base}/member`);
+    await page.getByText('功能暂未开放').waitFor();
+    await context.close();
+  });
+
+  it('lets the brand administrator switch store, reloading the page', async () => {
+    const { context, page } = await open();
+    await loginFresh(page, ADMIN_MOBILE);
+    const switcher = page.locator('[data-testid="store-switcher"]');
+    await switcher.waitFor();
+    const before = (await switcher.innerText()).trim();
+    await page.evaluate(() => {
+      window.__beforeSwitch = true;
+    });
+    await switcher.click();
+    const other = page.locator('.arco-dropdown-option').filter({ hasNotText: before }).first();
+    const target = (await other.innerText()).trim();
+    await other.click();
+    await page.waitForFunction(() => window.__beforeSwitch === undefined);
+    await page.locator('[data-testid="store-switcher"]').getByText(target).waitFor();
+    assert.notEqual(target, before);
+    await context.close();
+  });
+
+  it('shows the menu in a drawer in a 900-pixel window', async () => {
+    const { context, page } = await open({ width: 900, height: 800 });
+    await loginFresh(page, ADMIN_MOBILE);
+    await page.locator('[data-testid="drawer-toggle"]').waitFor();
+    assert.equal(await sideMenu(page).count(), 0, 'no side menu below 992 px');
+    await page.locator('[data-testid="drawer-toggle"]').click();
+    const drawer = page.locator('.arco-drawer');
+    await drawer.getByText('门店设置').click();
+    await waitForPath(page, '/setting');
+    await drawer.waitFor({ state: 'hidden' });
+
+    await page.setViewportSize({ width: 1300, height: 800 });
+    await sideMenu(page).waitFor();
+    assert.equal(await page.locator('[data-testid="drawer-toggle"]').count(), 0);
+    await context.close();
+  });
+});
+
+describe('store settings', () => {
+  it('saves the basic store information', async () => {
+    const { context, page } = await open();
+    await loginFresh(page, ADMIN_MOBILE);
+    await page.goto(`${server.base}/setting`);
+    await waitForPath(page, '/setting');
+    const name = page.locator(
+      '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
+    );
+    await name.waitFor();
+    await page.waitForFunction(
+      () =>
+        document.querySelector(
+          '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
+        )?.value,
+    );
+    const mobile = page.locator(
+      '[data-testid="store-form-mobile"] input, input[data-testid="store-form-mobile"]',
+    );
+    await mobile.fill('');
+    await mobile.pressSequentially('139-1234 5678ab99');
+    assert.equal(await mobile.inputValue(), '13912345678');
+    await name.fill('柯沃演示主店');
+    await page.getByRole('button', { name: '保存' }).click();
+    await page.getByText('操作成功').waitFor();
+
+    await page.getByRole('tab', { name: '打印设置' }).click();
+    await waitForPath(page, '/setting?tab=printer');
+    await page.goto(`${server.base}/setting?tab=branch`);
+    await page.getByRole('tab', { name: '分店管理', selected: true }).waitFor();
+    await page.goto(`${server.base}/setting?tab=store`);
+    await page.waitForFunction(
+      () =>
+        document.querySelector(
+          '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
+        )?.value === '柯沃演示主店',
+    );
+    assert.match(pathAndQuery(page), /tab=store/);
+    await context.close();
+  });
+});
