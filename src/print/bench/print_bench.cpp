@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/receipt_fixture.hpp"
+#include "print/bitmap_text.hpp"
 #include "print/cups_print_system.hpp"
 #include "print/print_commands.hpp"
 #include "print/receipt_pdf.hpp"
@@ -122,6 +123,16 @@ int main(int argc, char** argv) {
   const std::shared_ptr<print::PrintSystem> system = print::make_cups_print_system();
   const auto handler = print::print_receipt_silent_handler(main_thread, system);
 
+  // The arguments' own text, as a bridge that hands it over unparsed would see it.
+  const std::string args_text = message.at("args").dump();
+  const auto text_call = [&] {
+    auto bitmap = print::decode_receipt_bitmap_text(args_text);
+    if (!bitmap) return bitmap.error();
+    return print::outcome_json(
+               print::print_receipt_silent(main_thread, *system, std::move(*bitmap)))
+        .dump();
+  };
+
   const auto bridge_call = [&] {
     // What the shell does with a page call: parse the message text, take the arguments,
     // run the command, serialise the outcome.
@@ -133,6 +144,7 @@ int main(int argc, char** argv) {
   };
 
   std::vector<double> bridge_ms;
+  std::vector<double> text_ms;
   std::vector<double> lp_ms;
   for (int round = -2; round < rounds; ++round) {  // two warm-up rounds
     wait_for_idle(queue);
@@ -145,6 +157,14 @@ int main(int argc, char** argv) {
     }
     wait_for_idle(queue);
     start = Clock::now();
+    const auto text_outcome = text_call();
+    const double text = ms_since(start);
+    if (text_outcome != outcome) {
+      std::fprintf(stderr, "unexpected outcome: %s\n", text_outcome.c_str());
+      return 1;
+    }
+    wait_for_idle(queue);
+    start = Clock::now();
     if (run_lp(lp) != 0) {
       std::fprintf(stderr, "lp failed\n");
       return 1;
@@ -152,6 +172,7 @@ int main(int argc, char** argv) {
     const double by_lp = ms_since(start);
     if (round >= 0) {
       bridge_ms.push_back(bridge);
+      text_ms.push_back(text);
       lp_ms.push_back(by_lp);
     }
   }
@@ -159,11 +180,16 @@ int main(int argc, char** argv) {
   std::filesystem::remove(pdf_path);
 
   const double bridge = median(bridge_ms);
+  const double text = median(text_ms);
   const double by_lp = median(lp_ms);
   std::printf("receipt %ux%u, heightMm %u, %d rounds, JSON message %.1f MB\n", kWidth, kHeight,
               kHeightMm, rounds, message_text.size() / 1e6);
-  std::printf("bridge call to outcome (median): %8.2f ms\n", bridge);
-  std::printf("lp of the rendered PDF (median): %8.2f ms\n", by_lp);
-  std::printf("ratio bridge / lp:               %8.2f (goal <= 1.5)\n", bridge / by_lp);
+  std::printf("medians:\n");
+  std::printf("  command, JSON document of the arguments: %8.2f ms  (ratio to lp %.2f)\n", bridge,
+              bridge / by_lp);
+  std::printf(
+      "  command, fast argument reader:           %8.2f ms  (ratio to lp %.2f, goal <= 1.5)\n",
+      text, text / by_lp);
+  std::printf("  lp of the same receipt as PDF:           %8.2f ms\n", by_lp);
   return 0;
 }
