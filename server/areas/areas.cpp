@@ -1,0 +1,27 @@
+#include "areas/areas.hpp"
+
+#include "areas/account/account.hpp"
+#include "areas/auth/auth.hpp"
+#include "areas/captcha/captcha.hpp"
+#include "areas/common/common.hpp"
+#include "areas/menu/menu.hpp"
+#include "areas/store/store.hpp"
+#include "areas/upload/upload.hpp"
+#include "areas/verify/verify.hpp"
+
+namespace korva::server {
+
+RouteTable build_routes(const Settings& settings) {
+  RouteTable routes;
+  auth::add_routes(routes);
+  account::add_routes(routes);
+  captcha::add_routes(routes);
+  verify::add_routes(routes);
+  common::add_routes(routes, settings);
+  store::add_routes(routes);
+  upload::add_routes(routes);
+  menu::add_routes(routes);
+  return routes;
+}
+
+}  // namespace korva::server

@@ -1,0 +1,58 @@
+#include "areas/upload/upload.hpp"
+
+#include "core/api_error.hpp"
+#include "core/local_time.hpp"
+
+namespace korva::server::upload {
+namespace {
+
+bool plain_host(std::string_view host) {
+  if (host.empty() || host.size() > 255) return false;
+  for (const char c : host) {
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                    c == '-' || c == ':' || c == '[' || c == ']';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string public_base(const Settings& settings, const Request& request) {
+  if (!settings.public_url.empty()) return settings.public_url;
+  if (plain_host(request.host)) return "http://" + request.host;
+  return {};
+}
+
+nlohmann::json upload(Ctx& ctx) {
+  const UploadedFile* file = nullptr;
+  for (const auto& candidate : ctx.files()) {
+    if (candidate.field == "file") {
+      file = &candidate;
+      break;
+    }
+  }
+  if (file == nullptr) throw invalid("请选择要上传的文件（字段 file）");
+  if (file->bytes.empty()) throw invalid("上传的文件是空的");
+  const auto type = sniff_image(file->bytes);
+  if (!type) throw unsupported("只能上传图片（PNG、JPEG、GIF、WebP）");
+
+  const auto scope = ctx.store();
+  const auto month = format_local_date(ctx.now(), ctx.caller().timezone());
+  const std::string yyyymm = month.substr(0, 4) + month.substr(5, 2);
+  auto stored = ctx.services.uploads.save(scope.store_id(), yyyymm, file->bytes, *type);
+  if (!stored) throw ApiError(ErrorCode::kInternal, stored.error());
+
+  const std::int64_t store_id = scope.store_id();
+  const std::int64_t account_id = ctx.caller().account_id();
+  const std::string mime(type->mime);
+  const auto size = static_cast<std::int64_t>(stored->size);
+  const std::int64_t now = ctx.now();
+  ctx.db() << "INSERT INTO uploads (store_id, account_id, path, content_type, size_bytes, created_at) "
+              "VALUES (:s, :a, :p, :c, :z, :t)",
+      soci::use(store_id), soci::use(account_id), soci::use(stored->relative), soci::use(mime), soci::use(size),
+      soci::use(now);
+  return public_base(ctx.settings(), ctx.request()) + "/uploads/" + stored->relative;
+}
+
+}  // namespace korva::server::upload

@@ -1,0 +1,13 @@
+#pragma once
+#include <memory>
+
+#include "cli/commands.hpp"
+#include "db/database.hpp"
+
+namespace korva::server::cli {
+
+// Opens the database of the options (creating the data directory) and applies migrations.
+// Prints the reason and answers nullptr on failure.
+std::unique_ptr<Database> open_database(const DbOptions& options, std::size_t pool_size);
+
+}  // namespace korva::server::cli

@@ -1,0 +1,27 @@
+#pragma once
+// Decoding of request bodies into the shapes handlers read. Everything here treats its
+// input as hostile: malformed input becomes ApiError(kInvalid) with a clear message.
+#include <cstddef>
+#include <nlohmann/json.hpp>
+#include <string_view>
+#include <vector>
+
+#include "core/request.hpp"
+
+namespace korva::server {
+
+inline constexpr std::size_t kMaxJsonDepth = 32;
+
+// An empty body reads as {}; anything but a JSON object is refused. Nesting deeper than
+// kMaxJsonDepth is refused before parsing.
+nlohmann::json decode_json_object(std::string_view body);
+
+// multipart/form-data: every part that carries a file (a filename parameter).
+// `max_file_bytes` bounds each file.
+std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::string_view body,
+                                           std::size_t max_file_bytes);
+
+// "a=1&b=%E4%B8%AD" -> {"a":"1","b":"中"}; "+" reads as a space.
+std::map<std::string, std::string> decode_query(std::string_view query);
+
+}  // namespace korva::server

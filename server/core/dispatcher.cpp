@@ -1,0 +1,100 @@
+#include "core/dispatcher.hpp"
+
+#include <spdlog/spdlog.h>
+
+#include "core/api_error.hpp"
+#include "core/body_decoding.hpp"
+#include "core/context.hpp"
+#include "core/envelope.hpp"
+#include "core/permissions.hpp"
+#include "core/session_store.hpp"
+
+namespace korva::server {
+namespace {
+
+constexpr std::size_t kMultipartOverhead = 64 * 1024;
+
+std::string_view method_name(Method method) {
+  switch (method) {
+    case Method::kGet: return "GET";
+    case Method::kPost: return "POST";
+    default: return "OTHER";
+  }
+}
+
+std::string permission_title(std::string_view key) {
+  for (const auto& group : permission_catalogue()) {
+    for (const auto& entry : group.keys) {
+      if (entry.key == key) return std::string(entry.title);
+    }
+  }
+  return std::string(key);
+}
+
+nlohmann::json query_object(const std::map<std::string, std::string>& query) {
+  nlohmann::json object = nlohmann::json::object();
+  for (const auto& [key, value] : query) object[key] = value;
+  return object;
+}
+
+void check_access(Ctx& ctx, const Route& route) {
+  if (route.access == Access::kPublic) return;
+  if (ctx.request().bearer.empty()) throw unauthorized("请先登录");
+  const Caller* caller = ctx.optional_caller();
+  if (caller == nullptr) throw unauthorized();
+  if (route.brand_admin && !caller->is_brand_admin()) throw forbidden("仅品牌管理员可以操作");
+  if (route.keys.empty()) return;
+  for (const auto& key : route.keys) {
+    if (caller->holds(key)) return;
+  }
+  throw forbidden("没有操作权限：" + permission_title(route.keys.front()) + "（" + route.keys.front() + "）");
+}
+
+}  // namespace
+
+Response Dispatcher::handle(const Request& request) const {
+  Response response;
+  RouteTable::Match match{};
+  const Route* route = routes_.find(request.method, request.path, match);
+  if (route == nullptr) {
+    response.body = match == RouteTable::Match::kWrongMethod
+                        ? envelope_error(ErrorCode::kMethod, "接口不支持 " + std::string(method_name(request.method)) + " 请求")
+                        : envelope_error(ErrorCode::kNotFound, "接口不存在：" + request.path);
+    return response;
+  }
+  try {
+    const std::size_t limit = route->multipart ? services_.settings.max_upload_bytes + kMultipartOverhead
+                                               : services_.settings.max_json_bytes;
+    if (request.body.size() > limit) {
+      throw too_large("请求内容过大（上限 " + std::to_string(limit / 1024) + " KB）");
+    }
+    Ctx ctx(services_, request, *route);
+    check_access(ctx, *route);
+    if (route->multipart) {
+      ctx.files_ = decode_multipart(request.content_type, request.body, services_.settings.max_upload_bytes);
+      ctx.input_.emplace(query_object(request.query));
+    } else if (request.method == Method::kGet) {
+      ctx.input_.emplace(query_object(request.query));
+    } else {
+      ctx.input_.emplace(decode_json_object(request.body));
+    }
+    response.body = envelope_ok(route->handler(ctx));
+  } catch (const ApiError& e) {
+    if (e.code() == ErrorCode::kInternal) {
+      spdlog::error("{} {}: {}", method_name(request.method), request.path, e.what());
+      response.body = envelope_error(ErrorCode::kInternal, "服务器内部错误，请稍后再试");
+    } else {
+      response.body = envelope_error(e.code(), e.what());
+    }
+  } catch (const soci::soci_error& e) {
+    // get_error_message() leaves out the statement and its bound values.
+    spdlog::error("{} {}: database: {}", method_name(request.method), request.path, e.get_error_message());
+    response.body = envelope_error(ErrorCode::kInternal, "服务器内部错误，请稍后再试");
+  } catch (const std::exception& e) {
+    spdlog::error("{} {}: {}", method_name(request.method), request.path, e.what());
+    response.body = envelope_error(ErrorCode::kInternal, "服务器内部错误，请稍后再试");
+  }
+  return response;
+}
+
+}  // namespace korva::server

@@ -1,0 +1,40 @@
+#pragma once
+// Configuration of one server process: data, not code. Filled from the command line
+// (see server/README.md for each option) and read by handlers through Services.
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace korva::server {
+
+struct Settings {
+  std::filesystem::path data_dir = ".";
+  std::string public_url;  // base of absolute URLs of uploads; else from the Host header
+
+  std::chrono::seconds session_ttl{std::chrono::hours{24 * 7}};
+
+  int login_max_failures = 5;  // failures in a row before the mobile is locked
+  std::chrono::seconds login_lock{std::chrono::minutes{15}};
+
+  std::chrono::seconds captcha_ttl{std::chrono::minutes{5}};
+  std::optional<std::string> test_captcha_answer;  // tests only: every captcha has this answer
+
+  std::chrono::seconds code_ttl{std::chrono::minutes{10}};
+  std::chrono::seconds code_resend_interval{std::chrono::seconds{60}};
+  int code_max_attempts = 5;       // wrong entries before a code is void
+  int codes_per_mobile_day = 10;
+  int codes_per_address_hour = 30;
+
+  std::size_t max_json_bytes = std::size_t{1} << 20;
+  std::size_t max_upload_bytes = std::size_t{5} << 20;
+
+  std::string contact_image;  // URL or data URL of the customer-service contact picture
+  std::string contact_qr_text = "https://korva.example/service";  // drawn as a QR code when no picture is set
+
+  bool bench_echo = false;  // offers POST /api/common/echo for the benchmark
+};
+
+}  // namespace korva::server

@@ -1,0 +1,62 @@
+#pragma once
+// The store database: SQLite (one file in the data directory, WAL, foreign keys on) or
+// PostgreSQL (for chains), behind one SOCI connection pool. The same SQL runs on both;
+// see server/README.md for the rules that keep it portable.
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <soci/soci.h>
+#include <string>
+
+#include "korva/result.hpp"
+
+namespace korva::server {
+
+enum class Dialect { kSqlite, kPostgres };
+
+struct DbUrl {
+  Dialect dialect = Dialect::kSqlite;
+  std::string connect;  // SOCI connection string
+  std::string display;  // for logs: without any password
+};
+
+// "" -> sqlite file <data_dir>/korva.db; "sqlite:PATH"; "postgresql://…" / "postgres://…".
+korva::Result<DbUrl> parse_db_url(const std::string& url, const std::filesystem::path& data_dir);
+
+class Database {
+ public:
+  static korva::Result<std::unique_ptr<Database>> open(const DbUrl& url, std::size_t pool_size);
+
+  Database(const Database&) = delete;
+  Database& operator=(const Database&) = delete;
+  ~Database();
+
+  [[nodiscard]] Dialect dialect() const { return dialect_; }
+  [[nodiscard]] const std::string& display() const { return display_; }
+  soci::connection_pool& pool() { return *pool_; }
+
+ private:
+  Database(Dialect dialect, std::string display, std::size_t size);
+  Dialect dialect_;
+  std::string display_;
+  std::size_t size_;
+  std::unique_ptr<soci::connection_pool> pool_;
+};
+
+// A write transaction. On SQLite it takes the write lock at once (BEGIN IMMEDIATE) so two
+// writers queue on the busy timeout instead of failing on upgrade. Rolls back unless
+// committed.
+class WriteTx {
+ public:
+  WriteTx(soci::session& sql, Dialect dialect);
+  WriteTx(const WriteTx&) = delete;
+  WriteTx& operator=(const WriteTx&) = delete;
+  ~WriteTx();
+  void commit();
+
+ private:
+  soci::session& sql_;
+  bool open_ = true;
+};
+
+}  // namespace korva::server
