@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <stdexcept>
 
 namespace korva::hotupdate::testing {
@@ -50,7 +51,11 @@ TestHttpServer::TestHttpServer() {
 }
 
 TestHttpServer::~TestHttpServer() {
-  stopping_ = true;
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  changed_.notify_all();
   thread_.join();
   ::close(listener_);
 }
@@ -67,6 +72,22 @@ void TestHttpServer::set(const std::string& path, CannedResponse response) {
 std::vector<RecordedRequest> TestHttpServer::requests() const {
   const std::lock_guard lock(mutex_);
   return requests_;
+}
+
+bool TestHttpServer::wait_for_request(const std::string& path) {
+  std::unique_lock lock(mutex_);
+  return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+    for (const auto& request : requests_) {
+      if (request.path == path) return true;
+    }
+    return false;
+  });
+}
+
+void TestHttpServer::release() {
+  const std::lock_guard lock(mutex_);
+  released_ = true;
+  changed_.notify_all();
 }
 
 void TestHttpServer::serve() {
@@ -113,10 +134,14 @@ void TestHttpServer::handle(int client) {
 
   CannedResponse response{.status = 404, .reason = "Not Found", .body = "not found"};
   {
-    const std::lock_guard lock(mutex_);
+    std::unique_lock lock(mutex_);
     requests_.push_back(recorded);
+    changed_.notify_all();
     const auto it = routes_.find(recorded.path);
     if (it != routes_.end()) response = it->second;
+    if (response.hold) {
+      changed_.wait(lock, [&] { return released_ || stopping_.load(); });
+    }
   }
   const std::size_t announced = response.body.size() + (response.truncate_body ? 1000 : 0);
   std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +

@@ -2,6 +2,7 @@
 // A tiny HTTP/1.1 server on 127.0.0.1 for tests: canned answers per path, one request per
 // connection, and a record of what was asked. Runs on its own thread until destroyed.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -19,6 +20,8 @@ struct CannedResponse {
   std::vector<std::pair<std::string, std::string>> headers{};
   // Announce more bytes than are sent, then close: the body arrives incomplete.
   bool truncate_body = false;
+  // Wait for release() before answering (the request is recorded first).
+  bool hold = false;
 };
 
 struct RecordedRequest {
@@ -39,6 +42,10 @@ class TestHttpServer {
 
   void set(const std::string& path, CannedResponse response);
   [[nodiscard]] std::vector<RecordedRequest> requests() const;
+  // Blocks until a request for `path` has arrived (at most 10 s); true when one did.
+  bool wait_for_request(const std::string& path);
+  // Lets held answers go out.
+  void release();
 
  private:
   void serve();
@@ -50,6 +57,8 @@ class TestHttpServer {
   mutable std::mutex mutex_;
   std::map<std::string, CannedResponse> routes_;
   std::vector<RecordedRequest> requests_;
+  std::condition_variable changed_;
+  bool released_ = false;
   std::thread thread_;
 };
 
