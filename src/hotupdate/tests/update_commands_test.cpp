@@ -3,11 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/desktop_commands.hpp"
+#include "command_doubles.hpp"
 #include "frontend/asset_table.hpp"
 #include "hotupdate/commands.hpp"
 #include "hotupdate/sha256.hpp"
-#include "queue_main_thread.hpp"
-#include "recording_reply.hpp"
 #include "temp_dir.hpp"
 #include "test_http_server.hpp"
 #include "zip_builder.hpp"
@@ -49,9 +48,9 @@ class UpdateCommandsTest : public ::testing::Test {
                                        R"(","published_at":"2026-12-09"})"});
   }
 
-  std::shared_ptr<korva::testing::RecordingSink> call(const std::string& name) {
-    auto [reply, sink] = korva::testing::recording_reply(name);
-    table_.dispatch(name, nlohmann::json::object(), reply);
+  std::shared_ptr<testing::AnswerSink> call(const std::string& name) {
+    auto sink = std::make_shared<testing::AnswerSink>();
+    table_.dispatch(name, nlohmann::json::object(), platform::Reply(name, sink));
     return sink;
   }
 
@@ -59,7 +58,7 @@ class UpdateCommandsTest : public ::testing::Test {
   testing::TestHttpServer server_;
   frontend::MemoryAssetTable assets_;
   std::shared_ptr<frontend::FrontendState> state_;
-  korva::testing::QueueMainThread main_;
+  testing::InlineMainThread main_;
   platform::AsyncRuntime runtime_{2};
   app::RecordingLog log_;
   app::MapEnvironment env_;
@@ -104,7 +103,7 @@ TEST_F(UpdateCommandsTest, RollbackAskedDuringAnInstallAnswersAfterIt) {
   ASSERT_TRUE(server_.wait_for_request("/desktop/frontend/202612091200.zip"));
   // The install holds the hot-root lock: the rollback waits off the main thread.
   auto rolled_back = call("rollback_frontend");
-  EXPECT_EQ(rolled_back->calls(), 0);
+  EXPECT_FALSE(rolled_back->answered());
   server_.release();
   ASSERT_TRUE(applied->wait());
   ASSERT_TRUE(rolled_back->wait());
