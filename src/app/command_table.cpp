@@ -47,9 +47,8 @@ void CommandTable::dispatch(const std::string& name, const nlohmann::json& args,
     run_handler(command.handler, args, reply);
     return;
   }
-  const bool queued = runtime_.spawn([handler = command.handler, args, reply] {
-    run_handler(handler, args, reply);
-  });
+  const bool queued = runtime_.spawn(
+      [handler = command.handler, args, reply] { run_handler(handler, args, reply); });
   if (!queued) reply.fail("异步运行时已停止，无法执行命令 " + name);
 }
 

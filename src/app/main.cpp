@@ -94,9 +94,8 @@ int main(int argc, char** argv) {
       });
   shell->register_scheme("app", app::make_app_scheme_handler(ctx));
 
-  const int code = shell->run([](platform::Shell& s) {
-    return app::run_startup(s, ctx, frontend::builtin_assets());
-  });
+  const int code = shell->run(
+      [](platform::Shell& s) { return app::run_startup(s, ctx, frontend::builtin_assets()); });
 
   // The event loop has ended: the process ends now. Threads still busy (a download, a
   // request) are not waited for beyond a short grace, and nothing is left to save.

@@ -43,8 +43,7 @@ bool auto_update_enabled(const Environment& env) {
   return !(value && *value == "0");
 }
 
-Status run_startup(platform::Shell& shell, ShellContext& ctx,
-                   const frontend::AssetTable& builtin) {
+Status run_startup(platform::Shell& shell, ShellContext& ctx, const frontend::AssetTable& builtin) {
   publish_frontend_state(ctx, builtin);
 
   const WindowConfig& main = ctx.config.main_window;

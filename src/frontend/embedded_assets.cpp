@@ -13,9 +13,10 @@ EmbeddedAssetTable::EmbeddedAssetTable(std::span<const EmbeddedEntry> entries,
     : entries_(entries), blob_(blob) {}
 
 std::optional<Asset> EmbeddedAssetTable::get(std::string_view key) const {
-  const auto it = std::lower_bound(
-      entries_.begin(), entries_.end(), key,
-      [](const EmbeddedEntry& entry, std::string_view k) { return std::string_view(entry.key) < k; });
+  const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
+                                   [](const EmbeddedEntry& entry, std::string_view k) {
+                                     return std::string_view(entry.key) < k;
+                                   });
   if (it == entries_.end() || std::string_view(it->key) != key) return std::nullopt;
 
   Asset asset;
@@ -27,7 +28,8 @@ std::optional<Asset> EmbeddedAssetTable::get(std::string_view key) const {
     return asset;
   }
   std::size_t decoded = it->size;
-  const auto result = BrotliDecoderDecompress(it->stored_size, stored, &decoded, asset.bytes.data());
+  const auto result =
+      BrotliDecoderDecompress(it->stored_size, stored, &decoded, asset.bytes.data());
   if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != it->size) return std::nullopt;
   return asset;
 }

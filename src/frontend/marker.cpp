@@ -1,10 +1,9 @@
 #include "frontend/marker.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
 
+#include "frontend/file_io.hpp"
 #include "frontend/text.hpp"
 
 namespace korva::frontend {
@@ -32,10 +31,10 @@ std::string read_builtin_version(const AssetTable& table) {
 }
 
 std::optional<HotSource> read_hot_source(const std::filesystem::path& hot_root) {
-  std::ifstream in(hot_root / kMarkerFile, std::ios::binary);
-  if (!in) return std::nullopt;
-  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  const auto bytes = read_regular_file(hot_root / kMarkerFile);
+  if (!bytes) return std::nullopt;
+  const std::string text(bytes->begin(), bytes->end());
+  if (!is_valid_utf8(text)) return std::nullopt;
   auto version = parse_version_member(text);
   if (!version || !is_usable_version_dir_name(*version)) return std::nullopt;
   HotSource source{*version, hot_root / *version};

@@ -64,10 +64,9 @@ constexpr std::array kBuiltinRows = {
 
 template <typename Range>
 std::optional<std::string_view> find_sorted(const Range& rows, std::string_view ext) {
-  const auto it = std::lower_bound(std::begin(rows), std::end(rows), ext,
-                                   [](const ExtType& row, std::string_view key) {
-                                     return row.ext < key;
-                                   });
+  const auto it =
+      std::lower_bound(std::begin(rows), std::end(rows), ext,
+                       [](const ExtType& row, std::string_view key) { return row.ext < key; });
   if (it != std::end(rows) && it->ext == ext) return it->type;
   return std::nullopt;
 }
@@ -94,8 +93,8 @@ std::optional<std::string_view> sniff_ftyp(std::span<const std::uint8_t> bytes) 
   if (starts_with(bytes, 8, "heic") || starts_with(bytes, 8, "heix")) return "image/heif";
   if (starts_with(bytes, 8, "M4A ")) return "audio/mp4";
   if (starts_with(bytes, 8, "qt  ")) return "video/quicktime";
-  for (std::string_view brand : {"isom"sv, "iso2"sv, "mp41"sv, "mp42"sv, "avc1"sv, "dash"sv,
-                                 "MSNV"sv, "M4V "sv}) {
+  for (std::string_view brand :
+       {"isom"sv, "iso2"sv, "mp41"sv, "mp42"sv, "avc1"sv, "dash"sv, "MSNV"sv, "M4V "sv}) {
     if (starts_with(bytes, 8, brand)) return "video/mp4";
   }
   return std::nullopt;
@@ -153,7 +152,10 @@ std::optional<std::string_view> sniff_mime(std::span<const std::uint8_t> bytes) 
   if (starts_with(bytes, 0, "%PDF-")) return "application/pdf";
   if (starts_with(bytes, 0, "PK\x03\x04")) return "application/zip";
   if (starts_with(bytes, 0, "\x1F\x8B")) return "application/gzip";
-  if (starts_with(bytes, 0, "\x00" "asm"sv)) return "application/wasm";
+  if (starts_with(bytes, 0,
+                  "\x00"
+                  "asm"sv))
+    return "application/wasm";
   if (starts_with(bytes, 0, "\xEF\xBB\xBF") || starts_with(bytes, 0, "\xFF\xFE") ||
       starts_with(bytes, 0, "\xFE\xFF")) {
     return "text/plain";

@@ -1,11 +1,9 @@
 #include "frontend/resolver.hpp"
 
-#include <fstream>
-#include <iterator>
-#include <system_error>
 #include <utility>
 #include <vector>
 
+#include "frontend/file_io.hpp"
 #include "frontend/mime.hpp"
 #include "frontend/text.hpp"
 
@@ -13,24 +11,6 @@ namespace korva::frontend {
 namespace {
 
 constexpr std::string_view kIndex = "index.html";
-
-std::optional<std::vector<std::uint8_t>> read_file(const std::filesystem::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::vector<std::uint8_t> bytes;
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  if (size < 0) return std::nullopt;
-  in.seekg(0, std::ios::beg);
-  bytes.resize(static_cast<std::size_t>(size));
-  if (size > 0 && !in.read(reinterpret_cast<char*>(bytes.data()), size)) return std::nullopt;
-  // A file that grew since it was sized: take the rest as well.
-  char chunk[4096];
-  while (in.read(chunk, sizeof chunk) || in.gcount() > 0) {
-    bytes.insert(bytes.end(), chunk, chunk + in.gcount());
-  }
-  return bytes;
-}
 
 }  // namespace
 
@@ -61,9 +41,8 @@ std::optional<Response> serve_hot(const std::filesystem::path& version_dir, std:
   // A NUL byte would cut the name short at the system call: no such file can exist.
   if (key.find('\0') != std::string_view::npos) return std::nullopt;
   const std::filesystem::path file = version_dir / std::filesystem::path(std::string(key));
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-  auto bytes = read_file(file);
+  // Missing, a directory, unreadable, or gone since: no answer, the next source is tried.
+  auto bytes = read_regular_file(file);
   if (!bytes) return std::nullopt;
   return build_response(std::move(*bytes), std::string(hot_mime_for(key)), key);
 }

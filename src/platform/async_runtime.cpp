@@ -83,9 +83,7 @@ AsyncRuntime::~AsyncRuntime() { shutdown(std::chrono::seconds(2)); }
 
 bool AsyncRuntime::spawn(Task task) { return workers_->push(workers_, std::move(task)); }
 
-bool AsyncRuntime::spawn_blocking(Task task) {
-  return blocking_->push(blocking_, std::move(task));
-}
+bool AsyncRuntime::spawn_blocking(Task task) { return blocking_->push(blocking_, std::move(task)); }
 
 bool AsyncRuntime::shutdown(std::chrono::milliseconds grace) {
   const auto deadline = std::chrono::steady_clock::now() + grace;

@@ -75,8 +75,8 @@ CommandArgs::CommandArgs(std::string_view command, const nlohmann::json& args)
 Result<const nlohmann::json*> CommandArgs::find(std::string_view key) const {
   if (args_.is_null()) return static_cast<const nlohmann::json*>(nullptr);
   if (!args_.is_object()) {
-    return fail(invalid_arg_text(command_, key,
-                                 invalid_type(args_, "an object of named arguments")));
+    return fail(
+        invalid_arg_text(command_, key, invalid_type(args_, "an object of named arguments")));
   }
   const auto it = args_.find(key);
   if (it == args_.end()) return static_cast<const nlohmann::json*>(nullptr);
@@ -108,8 +108,7 @@ Result<std::vector<std::uint8_t>> CommandArgs::bytes(std::string_view key) const
   for (std::size_t i = 0; i < array.size(); ++i) {
     std::uint64_t value = 0;
     if (auto problem = check_unsigned(array[i], 255, "u8", value)) {
-      return fail(invalid_arg_text(command_, key,
-                                   *problem + " (item " + std::to_string(i) + ")"));
+      return fail(invalid_arg_text(command_, key, *problem + " (item " + std::to_string(i) + ")"));
     }
     out.push_back(static_cast<std::uint8_t>(value));
   }

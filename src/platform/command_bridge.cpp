@@ -27,7 +27,8 @@ Reply::Reply(std::string command, std::shared_ptr<ReplySink> sink)
 void Reply::ok(const nlohmann::ordered_json& value) const {
   if (!state_->claim()) return;
   // Strings that are not UTF-8 are written with U+FFFD rather than failing the reply.
-  state_->sink->resolve(value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  state_->sink->resolve(
+      value.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 void Reply::fail(std::string message) const {

@@ -14,9 +14,7 @@ class GtkMainThread final : public MainThread {
 
   // Queues the job as an idle source of the default context. Fails once the loop has ended.
   bool post(std::function<void()> job) override;
-  [[nodiscard]] bool is_current() const override {
-    return std::this_thread::get_id() == main_id_;
-  }
+  [[nodiscard]] bool is_current() const override { return std::this_thread::get_id() == main_id_; }
 
   // Marks the loop as ended: later posts fail instead of queuing work that never runs.
   void close() { closed_ = true; }

@@ -54,7 +54,8 @@ void GtkShell::setup_web_context() {
   context_ = webkit_web_context_get_default();
   if (!options_.data_dir.empty()) {
     session_ = adopt(webkit_network_session_new(
-        options_.data_dir.c_str(), options_.cache_dir.empty() ? nullptr : options_.cache_dir.c_str()));
+        options_.data_dir.c_str(),
+        options_.cache_dir.empty() ? nullptr : options_.cache_dir.c_str()));
   } else {
     session_ = adopt(webkit_network_session_new_ephemeral());
   }

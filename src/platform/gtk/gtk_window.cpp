@@ -32,11 +32,11 @@ bool is_web_link(std::string_view uri) {
 
 GtkWebWindow::GtkWebWindow(GtkShell& shell, WindowOptions options, bool automation)
     : shell_(shell), options_(std::move(options)) {
-  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                 //
-                                       "web-context", shell.web_context(),                  //
+  view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW,                                  //
+                                       "web-context", shell.web_context(),                    //
                                        "network-session", shell.network_session(automation),  //
-                                       "user-content-manager", shell.content_manager(),     //
-                                       "settings", shell.settings(),                        //
+                                       "user-content-manager", shell.content_manager(),       //
+                                       "settings", shell.settings(),                          //
                                        "is-controlled-by-automation", automation ? TRUE : FALSE,
                                        nullptr));
   window_ = GTK_WINDOW(gtk_application_window_new(shell.application()));
@@ -61,7 +61,9 @@ GtkWebWindow::~GtkWebWindow() {
   }
 }
 
-void GtkWebWindow::navigate(const std::string& url) { webkit_web_view_load_uri(view_, url.c_str()); }
+void GtkWebWindow::navigate(const std::string& url) {
+  webkit_web_view_load_uri(view_, url.c_str());
+}
 
 void GtkWebWindow::reload() { webkit_web_view_reload(view_); }
 
@@ -92,10 +94,10 @@ void GtkWebWindow::on_map(GtkWidget* widget, gpointer self) {
   if (monitor == nullptr) return;
   GdkRectangle area{};
   gdk_monitor_get_geometry(monitor, &area);
-  const int width = gtk_widget_get_width(widget) > 0 ? gtk_widget_get_width(widget)
-                                                     : window->options_.width;
-  const int height = gtk_widget_get_height(widget) > 0 ? gtk_widget_get_height(widget)
-                                                       : window->options_.height;
+  const int width =
+      gtk_widget_get_width(widget) > 0 ? gtk_widget_get_width(widget) : window->options_.width;
+  const int height =
+      gtk_widget_get_height(widget) > 0 ? gtk_widget_get_height(widget) : window->options_.height;
   const int x = area.x + (area.width - width) / 2;
   const int y = area.y + (area.height - height) / 2;
   XMoveWindow(gdk_x11_display_get_xdisplay(display), gdk_x11_surface_get_xid(surface),

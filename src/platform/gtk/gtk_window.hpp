@@ -33,7 +33,7 @@ class GtkWebWindow final : public Window {
 
   GtkShell& shell_;
   WindowOptions options_;
-  GtkWindow* window_ = nullptr;  // owned by GTK's list of toplevels
+  GtkWindow* window_ = nullptr;    // owned by GTK's list of toplevels
   WebKitWebView* view_ = nullptr;  // owned by the window
 };
 
