@@ -26,6 +26,8 @@ std::vector<std::string> migration_statements(std::string_view sql, Dialect dial
   replace_all(text, "{{id}}",
               dialect == Dialect::kSqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
   replace_all(text, "{{blob}}", dialect == Dialect::kSqlite ? "BLOB" : "BYTEA");
+  // After the closing parenthesis of a table whose primary key is its only index.
+  replace_all(text, "{{without_rowid}}", dialect == Dialect::kSqlite ? " WITHOUT ROWID" : "");
   std::vector<std::string> statements;
   std::string current;
   std::size_t start = 0;

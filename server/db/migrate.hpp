@@ -19,7 +19,8 @@ struct Migration {
 
 const std::vector<Migration>& embedded_migrations();
 
-// Replaces the dialect words ({{id}} for an auto-numbered primary key, {{blob}}) and
+// Replaces the dialect words ({{id}} for an auto-numbered primary key, {{blob}},
+// {{without_rowid}} for tables that are only their primary key) and
 // splits the text into statements at semicolons that end a line.
 std::vector<std::string> migration_statements(std::string_view sql, Dialect dialect);
 
