@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "print/bitmap_args.hpp"
+#include "print/bitmap_text.hpp"
 #include "print/messages.hpp"
 #include "print/print_job.hpp"
 
@@ -91,6 +92,16 @@ platform::CommandHandler print_receipt_silent_handler(platform::MainThread& main
     }
     reply.ok(outcome_json(print_receipt_silent(main_thread, *system, std::move(*bitmap))));
   };
+}
+
+void print_receipt_silent_text(platform::MainThread& main_thread, PrintSystem& system,
+                               std::string_view args_json, const platform::Reply& reply) {
+  auto bitmap = decode_receipt_bitmap_text(args_json);
+  if (!bitmap) {
+    reply.fail(bitmap.error());
+    return;
+  }
+  reply.ok(outcome_json(print_receipt_silent(main_thread, system, std::move(*bitmap))));
 }
 
 }  // namespace korva::print

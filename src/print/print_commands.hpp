@@ -36,4 +36,10 @@ platform::CommandHandler list_printers_handler(platform::MainThread& main_thread
 platform::CommandHandler print_receipt_silent_handler(platform::MainThread& main_thread,
                                                       std::shared_ptr<PrintSystem> system);
 
+// print_receipt_silent for a bridge that hands over the arguments' JSON text unparsed: the
+// plain shape the interface sends is read straight into the pixel buffer (bitmap_text.hpp),
+// which saves the general JSON document of two million numbers. Same answers otherwise.
+void print_receipt_silent_text(platform::MainThread& main_thread, PrintSystem& system,
+                               std::string_view args_json, const platform::Reply& reply);
+
 }  // namespace korva::print

@@ -165,6 +165,38 @@ TEST(PrintHandlers, AnswerTheBridgeWithJson) {
             "point `0.5`, expected u32");
 }
 
+TEST(PrintHandlers, ArgumentTextGivesTheSameAnswers) {
+  FakePrintSystem system;
+  system.printers = {"Office"};
+  InlineMainThread main_thread;
+  struct Case {
+    const char* args;
+    const char* resolved;  // nullptr: rejected with `rejected`
+    const char* rejected;
+  };
+  const Case cases[] = {
+      {R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":30,"printerName":"Office"})",
+       R"({"ok":true,"message":"已发送到打印机"})", nullptr},
+      {R"({"pixels":[0,0,0],"width":1,"height":1,"heightMm":30,"printerName":"Office"})",
+       R"({"ok":false,"message":"小票位图数据不完整：期望 4 字节，实际 3 字节"})", nullptr},
+      {R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":30,"printerName":" "})",
+       R"({"ok":false,"message":"尚未设置本机打印机，请在「设置 → 打印设置」中选择"})", nullptr},
+      {R"({"pixels":[],"width":1,"height":1,"heightMm":0.5})", nullptr,
+       "invalid args `heightMm` for command `print_receipt_silent`: invalid type: floating point "
+       "`0.5`, expected u32"},
+  };
+  for (const auto& c : cases) {
+    Call call("print_receipt_silent");
+    print_receipt_silent_text(main_thread, system, c.args, call.reply);
+    if (c.resolved != nullptr) {
+      EXPECT_EQ(call.sink->resolved, c.resolved) << c.args;
+    } else {
+      EXPECT_EQ(call.sink->rejected, c.rejected) << c.args;
+    }
+  }
+  EXPECT_EQ(system.submissions.size(), 1U);
+}
+
 TEST(PrintHandlers, ListFailureRejectsTheCall) {
   auto system = std::make_shared<FakePrintSystem>();
   GoneMainThread gone;
