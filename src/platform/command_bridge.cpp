@@ -40,6 +40,19 @@ const std::string& Reply::command() const { return state_->command; }
 
 bool Reply::completed() const { return state_->done.load(); }
 
+Result<BridgeCall> parse_bridge_call(std::string_view json_text) {
+  auto message = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  if (!message.is_object()) return fail("bridge message must be a JSON object");
+  const auto command = message.find("command");
+  if (command == message.end() || !command->is_string()) {
+    return fail("bridge message must name its command");
+  }
+  BridgeCall call;
+  call.command = command->get<std::string>();
+  if (const auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
+  return call;
+}
+
 std::string unknown_command_text(std::string_view command) {
   return "command `" + std::string(command) + "` not found";
 }

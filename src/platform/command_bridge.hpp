@@ -7,6 +7,9 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <string_view>
+
+#include "korva/result.hpp"
 
 namespace korva::platform {
 
@@ -54,6 +57,16 @@ struct Command {
   Execution execution = Execution::kSync;
   CommandHandler handler;
 };
+
+// One call as the page's script sends it: {"command": name, "args": value-or-null}.
+struct BridgeCall {
+  std::string command;
+  nlohmann::json args;  // null when the page sent none
+};
+
+// Reads a call from the JSON text the injected script posts. Fails with a text for anything
+// else (not JSON, not an object, no command name).
+Result<BridgeCall> parse_bridge_call(std::string_view json_text);
 
 // Text of the rejection for a name that is not in the table.
 std::string unknown_command_text(std::string_view command);

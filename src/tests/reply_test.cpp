@@ -54,3 +54,29 @@ TEST(Reply, UnknownCommandTextNamesTheCommand) {
 
 }  // namespace
 }  // namespace korva::platform
+
+namespace korva::platform {
+namespace {
+
+TEST(BridgeCall, ReadsTheMessageThePageSends) {
+  auto call = parse_bridge_call(R"({"command":"desktop_info","args":null})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->command, "desktop_info");
+  EXPECT_TRUE(call->args.is_null());
+  call = parse_bridge_call(R"({"command":"print_receipt_silent","args":{"width":1},"extra":1})");
+  ASSERT_TRUE(call);
+  EXPECT_EQ(call->args, nlohmann::json::parse(R"({"width":1})"));
+  call = parse_bridge_call(R"({"command":"x"})");
+  ASSERT_TRUE(call);
+  EXPECT_TRUE(call->args.is_null());
+}
+
+TEST(BridgeCall, RefusesAnythingElse) {
+  for (const char* bad : {"", "null", "[]", R"("desktop_info")", R"({"args":{}})",
+                          R"({"command":1})", R"({"command":"x")", "{\"command\":\"\xFF\"}"}) {
+    EXPECT_FALSE(parse_bridge_call(bad)) << bad;
+  }
+}
+
+}  // namespace
+}  // namespace korva::platform

@@ -83,15 +83,13 @@ gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
   const std::string text = raw != nullptr ? raw : "";
   g_free(raw);
 
-  const auto message = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-  if (!message.is_object() || !message.contains("command") || !message["command"].is_string()) {
-    webkit_script_message_reply_return_error_message(
-        reply, "bridge message must be an object with a command name");
+  const auto parsed = parse_bridge_call(text);
+  if (!parsed) {
+    webkit_script_message_reply_return_error_message(reply, parsed.error().c_str());
     return TRUE;
   }
-  const std::string name = message["command"].get<std::string>();
-  const auto args_it = message.find("args");
-  const nlohmann::json args = args_it != message.end() ? *args_it : nlohmann::json();
+  const std::string& name = parsed->command;
+  const nlohmann::json& args = parsed->args;
 
   auto handles = std::make_shared<MessageHandles>(reply, jsc_value_get_context(value));
   auto sink = std::make_shared<GtkReplySink>(shell->gtk_main_thread(), std::move(handles));
