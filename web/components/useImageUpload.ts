@@ -1,21 +1,12 @@
-import { uploadFile } from '@/api/common';
+import { uploadImage } from './image-field/uploadImage';
 
-const COMPRESS_OPTIONS = { maxSizeMB: 1, maxWidthOrHeight: 1920, useWebWorker: true };
-
-/** Compresses an image in the browser (other files pass as they are), then uploads it. */
+/**
+ * Compresses an image in the browser when it is over 1500 KB (other files pass as they
+ * are), then uploads it; answers the stored file's URL.
+ */
 export async function compressAndUpload(
   file: File,
   onProgress?: (percent: number) => void,
 ): Promise<string> {
-  let body: Blob = file;
-  if (file.type.startsWith('image/') && file.type !== 'image/gif') {
-    const { default: imageCompression } = await import('browser-image-compression');
-    try {
-      body = await imageCompression(file, COMPRESS_OPTIONS);
-    } catch {
-      body = file;
-    }
-  }
-  const res = await uploadFile(body, file.name, onProgress);
-  return res.data;
+  return uploadImage(file, onProgress);
 }

@@ -7,6 +7,7 @@ interface ImportMetaEnv {
   readonly VITE_API_BASE?: string;
   readonly VITE_ICONFONT_URL?: string;
   readonly VITE_DEFAULT_AVATAR?: string;
+  readonly VITE_STORAGE_BASE?: string;
 }
 
 interface KorvaDesktopBridge {
