@@ -1,6 +1,6 @@
 // Browser end-to-end tests of the interface against a real korva-server on a fresh database.
 // Needs KORVA_SERVER_BIN (the server binary) and KORVA_WEB_DIST (a browser build to serve).
-import { after, before, describe, it } from 'node:test';
+import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { launchBrowser, newPage } from './support/browser.mjs';
 import {
@@ -29,11 +29,34 @@ after(async () => {
   await server?.stop();
 });
 
+const openPages = new Set();
+
 async function open(size) {
   const session = await newPage(browser, size);
   session.page.setDefaultTimeout(UI_TIMEOUT);
+  openPages.add(session);
   return session;
 }
+
+// Leaves a screenshot of every page a failed test had open in e2e/artifacts/.
+afterEach(async (t) => {
+  const failed = t?.passed === false;
+  for (const session of openPages) {
+    if (failed || process.env.KORVA_E2E_SCREENSHOTS) {
+      const name = String(t?.name ?? 'test').replace(/[^\w一-龥-]+/g, '_');
+      await session.page.screenshot({ path: `e2e/artifacts/${name}.png` }).catch(() => undefined);
+      const formError = await session.page
+        .locator('[data-testid="form-error"]')
+        .first()
+        .innerText({ timeout: 500 })
+        .catch(() => '');
+      if (formError) console.error(`form error line: ${formError}`);
+      if (session.consoleErrors.length) console.error(session.consoleErrors.join('\n'));
+    }
+    await session.context.close().catch(() => undefined);
+  }
+  openPages.clear();
+});
 
 const pathAndQuery = (page) => {
   const url = new URL(page.url());
@@ -56,6 +79,8 @@ async function loginFresh(page, mobile) {
   await page.waitForURL((url) => url.pathname !== '/login');
 }
 
+const tab = (page, title) => page.locator('.arco-tabs-tab', { hasText: title }).first();
+
 const sideMenu = (page) => page.locator('[data-testid="side-menu"]');
 
 describe('session', () => {
@@ -67,14 +92,25 @@ describe('session', () => {
     await page.getByPlaceholder('请输入门店名称').fill('端到端测试店');
 
     // Store type: walk down the first branch of the cascader until a leaf is chosen.
-    await page.getByText('请选择行业').click();
-    for (let depth = 0; depth < 4; depth += 1) {
-      const columns = page.locator('.arco-cascader-panel-column');
-      if ((await columns.count()) === 0) break;
-      await columns.nth(depth).locator('.arco-cascader-option').first().click();
-      await page.waitForTimeout(200);
-      if (!(await page.locator('.arco-cascader-popup').isVisible())) break;
+    await page.getByPlaceholder('请选择行业').click();
+    const popup = page.locator('.arco-cascader-panel');
+    await popup.locator('.arco-cascader-option').first().waitFor();
+    for (let depth = 0; depth < 4 && (await popup.isVisible()); depth += 1) {
+      await popup
+        .locator('.arco-cascader-panel-column')
+        .nth(depth)
+        .locator('.arco-cascader-option')
+        .first()
+        .click();
+      await page.waitForTimeout(300);
     }
+    assert.notEqual(
+      await page
+        .getByPlaceholder('请选择行业')
+        .inputValue()
+        .catch(() => ''),
+      null,
+    );
 
     await page.getByPlaceholder('请输入手机号').fill(mobile);
     await page.getByRole('button', { name: '获取验证码' }).click();
@@ -121,7 +157,7 @@ describe('session', () => {
     await login(page, ADMIN_MOBILE);
     await waitForPath(page, '/setting?tab=store&from=e2e');
     await page.getByText('欢迎使用').waitFor();
-    await page.getByRole('tab', { name: '店铺信息' }).waitFor();
+    await tab(page, '店铺信息').waitFor();
     await page.getByText('基础信息').waitFor();
     await context.close();
   });
@@ -234,10 +270,10 @@ describe('store settings', () => {
     await page.getByRole('button', { name: '保存' }).click();
     await page.getByText('操作成功').waitFor();
 
-    await page.getByRole('tab', { name: '打印设置' }).click();
+    await tab(page, '打印设置').click();
     await waitForPath(page, '/setting?tab=printer');
     await page.goto(`${server.base}/setting?tab=branch`);
-    await page.getByRole('tab', { name: '分店管理', selected: true }).waitFor();
+    await page.locator('.arco-tabs-tab-active', { hasText: '分店管理' }).first().waitFor();
     await page.goto(`${server.base}/setting?tab=store`);
     await page.waitForFunction(
       () =>

@@ -119,11 +119,12 @@ describe('permission guard', () => {
     expect(router.currentRoute.value.name).toBe('Order');
   });
 
-  it('sends a route missing from the server menu to not-found', async () => {
+  it('sends a route missing from the server menu to not-found, keeping the address', async () => {
     signIn();
     const router = makeRouter();
-    await router.push('/member');
+    await router.push('/member?id=3');
     expect(router.currentRoute.value.name).toBe('notFound');
+    expect(router.currentRoute.value.fullPath).toBe('/member?id=3');
   });
 
   it('sends a listed route the user may not open to not-found', async () => {

@@ -1,7 +1,7 @@
 import type { Router } from 'vue-router';
 import NProgress from 'nprogress';
 import { useAppStore } from '@/store/app';
-import { NOT_FOUND, WHITE_LIST } from '../constants';
+import { NOT_FOUND_ROUTE_NAME, WHITE_LIST } from '../constants';
 import { menuHasName } from '../menuTree';
 import { usePermission } from '../permission';
 
@@ -18,6 +18,12 @@ export function setupPermissionGuard(router: Router): void {
     const known = menuHasName([...appStore.appAsyncMenus, ...WHITE_LIST], name);
     NProgress.done();
     if (known && allowed) return true;
-    return NOT_FOUND;
+    // The not-found page keeps the address that was asked for.
+    return {
+      name: NOT_FOUND_ROUTE_NAME,
+      params: { pathMatch: to.path.split('/').slice(1) },
+      query: to.query,
+      hash: to.hash,
+    };
   });
 }
