@@ -104,12 +104,8 @@ describe('session', () => {
         .click();
       await page.waitForTimeout(300);
     }
-    assert.notEqual(
-      await page
-        .getByPlaceholder('请选择行业')
-        .inputValue()
-        .catch(() => ''),
-      null,
+    await page.waitForFunction(() =>
+      document.querySelector('.arco-select-view-value')?.textContent?.trim(),
     );
 
     await page.getByPlaceholder('请输入手机号').fill(mobile);
