@@ -1,0 +1,148 @@
+// Silent receipt printing through the shell, driven through WebKitWebDriver, onto the queues
+// of the private cupsd of the CTest fixture (CUPS_SERVER).
+import assert from 'node:assert/strict';
+import { after, before, describe, it } from 'node:test';
+
+import { invokeCommand, startShell, waitForPageLoad } from '../harness.mjs';
+import { outputOf, pdfInfo, rasterize, removeOutput, waitForOutput } from './cups.mjs';
+import {
+  drawReceiptScript,
+  MARKS,
+  printKeptReceiptScript,
+  RECEIPT_HEIGHT,
+  RECEIPT_WIDTH,
+} from './receipt_canvas.mjs';
+
+const QUEUE = 'korva-e2e';
+const PAGE_WIDTH_PT = (58 / 25.4) * 72;
+
+const notFound = (name) => `找不到打印机「${name}」，请重新选择或刷新列表`;
+
+describe('silent receipt printing', () => {
+  let shell;
+  let driver;
+
+  before(async () => {
+    outputOf(QUEUE); // fails early outside the fixture
+    shell = await startShell();
+    driver = shell.driver;
+    await waitForPageLoad(driver);
+  });
+
+  after(async () => {
+    await shell?.stop();
+  });
+
+  const print = (args) => invokeCommand(driver, 'print_receipt_silent', args);
+
+  it('lists the CUPS queues', async () => {
+    const listed = await invokeCommand(driver, 'list_printers');
+    assert.equal(listed.ok, true, listed.error);
+    assert.deepEqual(listed.value, ['korva-e2e', 'korva-it', 'korva-it-rejecting']);
+  });
+
+  it('prints a 438 × 1200 receipt on one 58 × 100 mm page with the pixels in place', async () => {
+    const count = await driver.executeScript(
+      drawReceiptScript,
+      RECEIPT_WIDTH,
+      RECEIPT_HEIGHT,
+      MARKS,
+    );
+    assert.equal(count, RECEIPT_WIDTH * RECEIPT_HEIGHT * 4);
+    await removeOutput(QUEUE);
+
+    const printed = await driver.executeAsyncScript(printKeptReceiptScript, {
+      width: RECEIPT_WIDTH,
+      height: RECEIPT_HEIGHT,
+      heightMm: 100,
+      printerName: ` ${QUEUE} `,
+    });
+    assert.equal(printed.ok, true, printed.error);
+    assert.equal(printed.json, '{"ok":true,"message":"已发送到打印机"}');
+
+    const file = await waitForOutput(QUEUE);
+    const info = await pdfInfo(file);
+    assert.equal(info.pages, 1);
+    assert.equal(info.width.toFixed(2), '164.41');
+    assert.equal(info.height.toFixed(2), '283.46');
+
+    // The bitmap is longer than the page at full width, so it shrinks to the page length
+    // and sits centred across the width.
+    const scale = ((100 / 25.4) * 72) / RECEIPT_HEIGHT;
+    const left = (PAGE_WIDTH_PT - RECEIPT_WIDTH * scale) / 2;
+    const page = await rasterize(file, 144);
+    const near = (seen, expected) => seen.every((v, i) => Math.abs(v - expected[i]) <= 32);
+    const probes = [];
+    for (const [name, [x, y, w, h, colour]] of Object.entries(MARKS)) {
+      for (const [fx, fy] of [
+        [0.5, 0.5],
+        [0.2, 0.25],
+        [0.8, 0.75],
+      ]) {
+        probes.push({ name, x: left + (x + w * fx) * scale, y: (y + h * fy) * scale, colour });
+      }
+    }
+    // Paper on both sides of the shrunk bitmap, and the white of the receipt itself.
+    probes.push({ name: 'left margin', x: left / 2, y: 140, colour: [255, 255, 255] });
+    probes.push({
+      name: 'right margin',
+      x: PAGE_WIDTH_PT - left / 2,
+      y: 140,
+      colour: [255, 255, 255],
+    });
+    probes.push({
+      name: 'receipt white',
+      x: left + 350 * scale,
+      y: 1130 * scale,
+      colour: [255, 255, 255],
+    });
+    for (const probe of probes) {
+      const seen = page.at(probe.x, probe.y);
+      assert.ok(
+        near(seen, probe.colour),
+        `${probe.name} at ${probe.x.toFixed(1)},${probe.y.toFixed(1)} pt: ${seen}`,
+      );
+    }
+  });
+
+  it('answers every refusal with its exact message', async () => {
+    const cases = [
+      [
+        { pixels: [0, 0, 0, 255], width: 1, height: 1, heightMm: 10, printerName: 'korva-nowhere' },
+        notFound('korva-nowhere'),
+      ],
+      [
+        { pixels: [0, 0, 0, 255], width: 1, height: 1, heightMm: 10, printerName: '' },
+        '尚未设置本机打印机，请在「设置 → 打印设置」中选择',
+      ],
+      [
+        { pixels: [0, 0, 0, 255], width: 1, height: 1, heightMm: 10, printerName: '   ' },
+        '尚未设置本机打印机，请在「设置 → 打印设置」中选择',
+      ],
+      [
+        { pixels: [0, 0, 0, 255], width: 1, height: 1, heightMm: 10 },
+        '尚未设置本机打印机，请在「设置 → 打印设置」中选择',
+      ],
+      [{ pixels: [], width: 0, height: 3, heightMm: 10, printerName: QUEUE }, '小票位图尺寸为空'],
+      [
+        { pixels: new Array(23).fill(0), width: 2, height: 3, heightMm: 10, printerName: QUEUE },
+        '小票位图数据不完整：期望 24 字节，实际 23 字节',
+      ],
+    ];
+    for (const [args, message] of cases) {
+      const outcome = await print(args);
+      assert.equal(outcome.ok, true, outcome.error);
+      assert.deepEqual(outcome.value, { ok: false, message }, JSON.stringify(args.printerName));
+      assert.equal(outcome.json, JSON.stringify({ ok: false, message }));
+    }
+  });
+
+  it('rejects arguments of the wrong type as argument errors', async () => {
+    const refused = await print({ pixels: [], width: 1, height: 1, heightMm: 50.5 });
+    assert.equal(refused.ok, false);
+    assert.equal(
+      refused.error,
+      'invalid args `heightMm` for command `print_receipt_silent`: invalid type: floating point `50.5`, expected u32',
+    );
+  });
+});
