@@ -9,6 +9,7 @@
 // WebKitWebDriver on a free port, a private XDG_DATA_HOME and a captured standard output.
 // Everything started here is stopped by its own pid.
 import { spawn } from 'node:child_process';
+import { readdirSync, readFileSync } from 'node:fs';
 import { mkdtemp, rm } from 'node:fs/promises';
 import net from 'node:net';
 import os from 'node:os';
@@ -37,6 +38,9 @@ export function freePort() {
   });
 }
 
+// WebKit's helper processes may still be finishing writes when the shell is gone.
+const removeDir = (dir) => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function killTree(child, signal = 'SIGTERM') {
@@ -60,6 +64,20 @@ function killTree(child, signal = 'SIGTERM') {
       resolve();
     }
   });
+}
+
+/** Process ids of the children of `pid` (Linux /proc). */
+export function childPids(pid) {
+  const pids = [];
+  try {
+    for (const task of readdirSync(`/proc/${pid}/task`)) {
+      const text = readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').trim();
+      if (text) pids.push(...text.split(/\s+/).map(Number));
+    }
+  } catch {
+    /* the process is gone */
+  }
+  return pids;
 }
 
 /** Starts Xvfb on a display it picks itself; resolves with { display, process }. */
@@ -105,6 +123,7 @@ async function waitForDriver(url, child, timeoutMs = 15000) {
  * options.env      extra environment for the shell (KORVA_DESKTOP_AUTO_UPDATE defaults to "0")
  * options.dataHome an XDG_DATA_HOME to use (default: a fresh private folder, removed at stop)
  * options.args     extra command-line arguments for the shell
+ * options.automation false: start the shell without --automation (the session cannot start)
  */
 export async function startShell(options = {}) {
   const binary = options.binary || shellBinary();
@@ -142,6 +161,9 @@ export async function startShell(options = {}) {
       XDG_CACHE_HOME: cacheHome,
       GTK_A11Y: 'none',
       NO_AT_BRIDGE: '1',
+      // No session bus: nothing gets auto-launched on the private display and outlives it.
+      DBUS_SESSION_BUS_ADDRESS: 'disabled:',
+      GTK_USE_PORTAL: '0',
       KORVA_DESKTOP_AUTO_UPDATE: '0',
       ...(options.env || {}),
     };
@@ -172,7 +194,7 @@ export async function startShell(options = {}) {
         browserName: 'korva-store-admin',
         'webkitgtk:browserOptions': {
           binary,
-          args: ['--automation', ...(options.args || [])],
+          args: [...(options.automation === false ? [] : ['--automation']), ...(options.args || [])],
         },
       })
       .build();
@@ -184,6 +206,8 @@ export async function startShell(options = {}) {
       display,
       /** Every line the shell wrote to standard output so far. */
       logs: () => [...lines],
+      /** Process ids of the shell (the driver's children) still running. */
+      shellPids: () => childPids(driverProcess.pid),
       /** Standard error of the driver and the shell so far. */
       stderr: () => stderr,
       /** Resolves with the first line equal to `expected` (a string) or matching it (a RegExp). */
@@ -219,14 +243,14 @@ export async function startShell(options = {}) {
           /* the session may already be gone */
         }
         for (const child of started.reverse()) await killTree(child);
-        if (ownData) await rm(dataHome, { recursive: true, force: true });
-        await rm(cacheHome, { recursive: true, force: true });
+        if (ownData) await removeDir(dataHome);
+        await removeDir(cacheHome);
       },
     };
   } catch (error) {
     for (const child of started.reverse()) await killTree(child);
-    if (ownData) await rm(dataHome, { recursive: true, force: true });
-    await rm(cacheHome, { recursive: true, force: true });
+    if (ownData) await removeDir(dataHome);
+    await removeDir(cacheHome);
     throw error;
   }
 }
