@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
-# Silent printing speed: the print_receipt_silent bridge call (JSON text in, outcome out)
-# for a 438 × 1200 receipt against `lp` of the same receipt already rendered, on a queue of
-# a private cupsd, side by side in one run. Goal: ratio <= 1.5.
+# Silent printing speed, on a queue of a private cupsd, side by side with `lp` submitting the
+# same receipt already rendered as a PDF (goal: ratio <= 1.5):
+#   1. the print_receipt_silent command in process, from the JSON text of its arguments to
+#      the outcome (korva_print_bench);
+#   2. through the shell: invoke() in the page to the outcome, over WebKitWebDriver under a
+#      private Xvfb (skipped when node or the test shell is missing).
 #
 #   src/print/bench/bench-print.sh [BUILD_DIR] [ROUNDS]     (default build-print, 20)
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(cd "$here/../../.." && pwd)"
-build_dir="${1:-$root/build-print}"
+build_dir="$(realpath "${1:-$root/build-print}")"
 rounds="${2:-20}"
 
 if [ ! -f "$build_dir/CMakeCache.txt" ]; then
@@ -15,9 +18,21 @@ if [ ! -f "$build_dir/CMakeCache.txt" ]; then
 fi
 cmake --build "$build_dir" --target korva_print_bench
 bench="$(find "$build_dir" -type f -name korva_print_bench -perm -u+x | head -n 1)"
+if cmake --build "$build_dir" --target korva-store-admin-e2e >/dev/null 2>&1; then
+  shell="$(find "$build_dir" -type f -name korva-store-admin-e2e -perm -u+x | head -n 1)"
+else
+  shell=""
+fi
 
 dir="$(mktemp -d /tmp/korva-bench.XXXXXX)"
 rmdir "$dir"
 trap '"$here/../testing/private-cupsd.sh" stop "$dir"; rm -rf "$dir"' EXIT
 "$here/../testing/private-cupsd.sh" start "$dir" korva-bench >/dev/null
-CUPS_SERVER="$dir/cups.sock" "$bench" korva-bench "$rounds"
+export CUPS_SERVER="$dir/cups.sock" KORVA_CUPSD_OUT="$dir/out"
+
+echo "== in process"
+"$bench" korva-bench "$rounds"
+if [ -n "$shell" ] && command -v node >/dev/null && [ -d "$root/src/e2e/node_modules" ]; then
+  echo "== through the shell"
+  (cd "$root/src/e2e" && KORVA_E2E_SHELL="$shell" node print/bench_bridge.mjs korva-bench "$rounds")
+fi
