@@ -75,9 +75,6 @@ export async function startUpdateServer() {
     async setManifest(manifest) {
       await writeFile(path.join(updateRoot, 'frontend/latest.json'), JSON.stringify(manifest));
     },
-    async removeManifest() {
-      await rm(path.join(updateRoot, 'frontend/latest.json'), { force: true });
-    },
     packageUrl: (name) => `${base}/frontend/${name}`,
     async stop() {
       await new Promise((resolve) => server.close(resolve));

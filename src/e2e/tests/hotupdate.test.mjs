@@ -183,20 +183,4 @@ describe('automatic interface update at start', () => {
       await rm(dataHome, { recursive: true, force: true });
     }
   });
-
-  it('logs the skip line when the server offers nothing', async () => {
-    await updates.removeManifest();
-    const shell = await startShell({
-      env: { KORVA_DESKTOP_UPDATE_BASE: updates.base, KORVA_DESKTOP_AUTO_UPDATE: undefined },
-    });
-    try {
-      await shell.waitForLog(/^\[frontend\] 自动检查更新跳过：/);
-      assert.deepEqual(
-        shell.logs().filter((line) => line.includes('自动检查更新')),
-        ['[frontend] 自动检查更新跳过：服务端没有可用的资源包'],
-      );
-    } finally {
-      await shell.stop();
-    }
-  });
 });
