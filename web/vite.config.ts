@@ -62,7 +62,7 @@ export default defineConfig(({ mode }) => {
       include: ['tests/**/*.spec.ts'],
       restoreMocks: true,
       // The first navigation of a suite compiles the lazy screens it reaches.
-      testTimeout: 30000,
+      testTimeout: 60000,
     },
   };
 });

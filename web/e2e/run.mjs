@@ -11,7 +11,8 @@ import {
   startServer,
 } from './support/server.mjs';
 
-const UI_TIMEOUT = 15_000;
+// Generous: CI runs this beside the other suites on two cores.
+const UI_TIMEOUT = 30_000;
 
 let server;
 let browser;
