@@ -1,7 +1,8 @@
 import { beforeEach, describe, expect, it, vi } from 'vitest';
 import { createPinia, setActivePinia } from 'pinia';
 import { mount } from '@vue/test-utils';
-import { createMemoryHistory, createRouter, type Router } from 'vue-router';
+import { defineComponent } from 'vue';
+import { createMemoryHistory, createRouter, type RouteRecordRaw, type Router } from 'vue-router';
 import type { MenuItem } from '@/api/menu';
 
 vi.mock('@/api/auth', () => ({
@@ -27,8 +28,21 @@ const menu: MenuItem[] = [
   { name: 'SettingLayout', title: '设置', children: [{ name: 'Setting', title: '门店设置' }] },
 ];
 
+// The real route table with every screen replaced by a stub: the guards are under test here,
+// not the screens (whose first compilation would make these tests slow and load-sensitive).
+const Stub = defineComponent({ render: () => null });
+const stubbed = (records: readonly RouteRecordRaw[]): RouteRecordRaw[] =>
+  records.map(
+    (record) =>
+      ({
+        ...record,
+        ...('component' in record && record.component ? { component: Stub } : {}),
+        ...(record.children ? { children: stubbed(record.children) } : {}),
+      }) as RouteRecordRaw,
+  );
+
 function makeRouter(): Router {
-  const router = createRouter({ history: createMemoryHistory(), routes });
+  const router = createRouter({ history: createMemoryHistory(), routes: stubbed(routes) });
   createRouteGuard(router);
   return router;
 }
