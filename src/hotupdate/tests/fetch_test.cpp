@@ -129,12 +129,8 @@ TEST_F(FetchTest, FailuresCarryTheirMessages) {
 }
 
 TEST_F(FetchTest, UnreachableServer) {
-  std::string base;
-  {
-    TestHttpServer closed;
-    base = closed.url("/desktop");
-  }
-  env_.set(app::kEnvUpdateBase, base);
+  const testing::RefusingPort closed;
+  env_.set(app::kEnvUpdateBase, closed.url("/desktop"));
   const auto fetched = fetch_manifest(env_);
   ASSERT_FALSE(fetched.ok());
   EXPECT_TRUE(fetched.error().starts_with("请求更新清单失败：")) << fetched.error();
@@ -191,12 +187,8 @@ TEST_F(FetchTest, DownloadFailuresCarryTheirMessages) {
   auto manifest = manifest_for("/p.zip", good);
   EXPECT_EQ(download_package(manifest, unset).error(), "更新地址必须使用 https：" + manifest.url);
 
-  std::string closed_url;
-  {
-    TestHttpServer closed;
-    closed_url = closed.url("/p.zip");
-  }
-  manifest.url = closed_url;
+  const testing::RefusingPort closed;
+  manifest.url = closed.url("/p.zip");
   const auto refused = download_package(manifest, env_);
   EXPECT_TRUE(refused.error().starts_with("下载资源包失败：")) << refused.error();
 }

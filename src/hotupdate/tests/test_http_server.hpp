@@ -62,4 +62,19 @@ class TestHttpServer {
   std::thread thread_;
 };
 
+// A loopback port bound for the object's lifetime but never listening: connections to it are
+// refused, and no other process can take the port meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  ~RefusingPort();
+  [[nodiscard]] std::string url(const std::string& path) const;
+
+ private:
+  int socket_ = -1;
+  std::uint16_t port_ = 0;
+};
+
 }  // namespace korva::hotupdate::testing
