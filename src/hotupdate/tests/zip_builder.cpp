@@ -40,8 +40,8 @@ ZipBuilder& ZipBuilder::file(std::string name, std::string content, bool deflate
 
 ZipBuilder& ZipBuilder::dir(std::string name) { return entry({.name = std::move(name)}); }
 
-ZipBuilder& ZipBuilder::entry(ZipEntrySpec spec) {
-  entries_.push_back(std::move(spec));
+ZipBuilder& ZipBuilder::entry(ZipEntry entry_plan) {
+  entries_.push_back(std::move(entry_plan));
   return *this;
 }
 
@@ -74,7 +74,7 @@ std::string ZipBuilder::build() const {
     out += data;
 
     put32(central, 0x02014b50);
-    put16(central, 0x031E);  // made by Unix, spec 3.0
+    put16(central, 0x031E);  // made by Unix, zip format 3.0
     put16(central, 20);
     put16(central, flags);
     put16(central, method);

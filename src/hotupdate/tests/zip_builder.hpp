@@ -8,7 +8,7 @@
 
 namespace korva::hotupdate::testing {
 
-struct ZipEntrySpec {
+struct ZipEntry {
   std::string name{};
   std::string content{};
   bool deflate = false;
@@ -21,11 +21,11 @@ class ZipBuilder {
  public:
   ZipBuilder& file(std::string name, std::string content, bool deflate = false);
   ZipBuilder& dir(std::string name);  // the name should end with "/"
-  ZipBuilder& entry(ZipEntrySpec spec);
+  ZipBuilder& entry(ZipEntry entry_plan);
   [[nodiscard]] std::string build() const;
 
  private:
-  std::vector<ZipEntrySpec> entries_;
+  std::vector<ZipEntry> entries_;
 };
 
 }  // namespace korva::hotupdate::testing
