@@ -40,6 +40,7 @@ function waitIdle() {
 const shell = await startShell();
 const pdf = path.join(os.tmpdir(), `korva-bench-receipt-${process.pid}.pdf`);
 try {
+  await shell.driver.manage().setTimeouts({ script: 600000 });
   await waitForPageLoad(shell.driver);
   await shell.driver.executeScript(drawReceiptScript, RECEIPT_WIDTH, RECEIPT_HEIGHT, MARKS);
   const args = {

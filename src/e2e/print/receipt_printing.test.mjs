@@ -26,6 +26,8 @@ describe('silent receipt printing', () => {
     outputOf(QUEUE); // fails early outside the fixture
     shell = await startShell();
     driver = shell.driver;
+    // Eight megabytes of pixels cross the bridge as JSON: allow for a loaded machine.
+    await driver.manage().setTimeouts({ script: 180000 });
     await waitForPageLoad(driver);
   });
 
