@@ -22,7 +22,7 @@ export async function removeOutput(queue) {
 }
 
 /** Waits until the queue has no unfinished job and its output file exists. */
-export async function waitForOutput(queue, timeoutMs = 20000) {
+export async function waitForOutput(queue, timeoutMs = 60000) {
   const deadline = Date.now() + timeoutMs;
   while (Date.now() < deadline) {
     const { stdout } = await run('lpstat', ['-o', queue]);

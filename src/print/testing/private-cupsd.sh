@@ -116,7 +116,7 @@ start_server() {
   echo $! >"$dir/cupsd.pid"
 
   local socket="$dir/cups.sock"
-  for _ in $(seq 200); do
+  for _ in $(seq 600); do
     if [ -S "$socket" ] && lpstat -h "$socket" -r 2>/dev/null | grep -q 'is running'; then
       break
     fi

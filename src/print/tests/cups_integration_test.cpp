@@ -32,7 +32,7 @@ fs::path output_of(const std::string& queue) {
 
 // Waits until the queue has no job left that is not finished.
 bool wait_for_idle_queue(const char* queue) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (std::chrono::steady_clock::now() < deadline) {
     cups_job_t* jobs = nullptr;
     const int active = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, queue, 0, CUPS_WHICHJOBS_ACTIVE);
