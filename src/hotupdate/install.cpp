@@ -125,8 +125,13 @@ class Extractor {
       if (ec) return prefixed("创建目录失败：", fs_text(ec, target));
       return ok_status();
     }
-    fs::create_directories(target.parent_path(), ec);
-    if (ec) return prefixed("创建目录失败：", fs_text(ec, target.parent_path()));
+    // Consecutive entries usually share their folder: create it once.
+    const fs::path parent = target.parent_path();
+    if (parent != last_parent_) {
+      fs::create_directories(parent, ec);
+      if (ec) return prefixed("创建目录失败：", fs_text(ec, parent));
+      last_parent_ = parent;
+    }
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) return prefixed("写入文件失败：", errno_text(errno, target));
     for (;;) {
@@ -146,6 +151,7 @@ class Extractor {
  private:
   zip_t* archive_;
   fs::path staging_;
+  fs::path last_parent_;
   std::vector<char> buffer_ = std::vector<char>(kCopyBuffer);
 };
 
