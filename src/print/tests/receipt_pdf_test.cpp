@@ -154,5 +154,14 @@ TEST(RenderReceiptPdf, OnePageOfTheExactSize) {
   EXPECT_NE(pdf->find("/MediaBox [ 0 0 164.409449 283.464567 ]"), std::string::npos);
 }
 
+TEST(RenderReceiptPdf, ExtremePageLengthsStillMakeAPdf) {
+  const auto image = make_image({0, 0, 0, 255}, 1, 1);
+  for (const std::uint32_t height_mm : {0U, 1U, 4294967295U}) {
+    const auto pdf = render_receipt_pdf(image, receipt_page(height_mm));
+    ASSERT_TRUE(pdf.ok()) << height_mm << ": " << pdf.error();
+    EXPECT_TRUE(pdf->starts_with("%PDF-")) << height_mm;
+  }
+}
+
 }  // namespace
 }  // namespace korva::print
