@@ -148,7 +148,8 @@ describe('the picker dialog', () => {
     return wrapper;
   }
 
-  const bodyRows = () => Array.from(document.body.querySelectorAll('.arco-table-tbody .arco-table-tr'));
+  const bodyRows = () =>
+    Array.from(document.body.querySelectorAll('.arco-table-body tbody .arco-table-tr'));
   const tickedNames = () =>
     bodyRows()
       .filter((tr) => tr.querySelector('.arco-checkbox-checked, .arco-radio-checked'))
@@ -158,7 +159,12 @@ describe('the picker dialog', () => {
 
   it('asks for 10 products a page of every category, and loads the categories once', async () => {
     const picker = await openPicker('1', []);
-    expect(api.getProductList).toHaveBeenCalledWith({ page: 1, pageSize: 10, category_id: 0, type: 1 });
+    expect(api.getProductList).toHaveBeenCalledWith({
+      page: 1,
+      pageSize: 10,
+      category_id: 0,
+      type: 1,
+    });
     expect(document.body.querySelector('.arco-modal-title')?.textContent).toContain('选择商品');
     (picker.vm as unknown as { open: () => void }).open();
     await flushPromises();
@@ -199,7 +205,9 @@ describe('the picker dialog', () => {
     await flushPromises();
     okButton().click();
     await flushPromises();
-    expect(picker.emitted('confirm')?.[0]).toEqual([[{ product_id: 11, name: '洗发水', number: 1 }]]);
+    expect(picker.emitted('confirm')?.[0]).toEqual([
+      [{ product_id: 11, name: '洗发水', number: 1 }],
+    ]);
   });
 
   it('in radio mode a row click replaces the choice', async () => {
@@ -208,7 +216,9 @@ describe('the picker dialog', () => {
     await flushPromises();
     okButton().click();
     await flushPromises();
-    expect(picker.emitted('confirm')?.[0]).toEqual([[{ product_id: 12, name: '护发素', number: 1 }]]);
+    expect(picker.emitted('confirm')?.[0]).toEqual([
+      [{ product_id: 12, name: '护发素', number: 1 }],
+    ]);
   });
 
   it('searches with the words and the chosen category', async () => {
