@@ -13,6 +13,8 @@ import {
 
 // Generous: CI runs this beside the other suites on two cores.
 const UI_TIMEOUT = 30_000;
+const REGISTERED_MOBILE = '13912345678';
+const REGISTERED_PASSWORD = 'shop-pass-1';
 
 let server;
 let browser;
@@ -80,6 +82,15 @@ async function loginFresh(page, mobile) {
   await page.waitForURL((url) => url.pathname !== '/login');
 }
 
+async function waitForCode(page, mobile) {
+  for (let i = 0; i < 100; i += 1) {
+    const code = server.lastCode(mobile);
+    if (code) return code;
+    await page.waitForTimeout(100);
+  }
+  throw new Error(`no text-message code reached the outbox for ${mobile}`);
+}
+
 const tab = (page, title) => page.locator('.arco-tabs-tab', { hasText: title }).first();
 
 const sideMenu = (page) => page.locator('[data-testid="side-menu"]');
@@ -87,7 +98,7 @@ const sideMenu = (page) => page.locator('[data-testid="side-menu"]');
 describe('session', () => {
   it('registers a store with the picture captcha and a text-message code', async () => {
     const { context, page } = await open();
-    const mobile = '13912345678';
+    const mobile = REGISTERED_MOBILE;
     await page.goto(`${server.base}/login`);
     await page.getByRole('button', { name: '注册账号' }).click();
     await page.getByPlaceholder('请输入门店名称').fill('端到端测试店');
@@ -116,14 +127,9 @@ describe('session', () => {
     await captchaDialog.getByRole('button', { name: '确定' }).click();
     await page.getByRole('button', { name: /^\d+s$/ }).waitFor();
 
-    let code;
-    for (let i = 0; i < 50 && !code; i += 1) {
-      code = server.lastCode(mobile);
-      if (!code) await page.waitForTimeout(100);
-    }
-    assert.ok(code, 'a text-message code reached the outbox');
+    const code = await waitForCode(page, mobile);
     await page.getByPlaceholder('请输入短信验证码').fill(code);
-    await page.getByPlaceholder('请输入登录密码').fill('shop-pass-1');
+    await page.getByPlaceholder('请输入登录密码').fill(REGISTERED_PASSWORD);
     await page.getByRole('button', { name: '注册', exact: true }).click();
 
     await waitForPath(page, '/dashboard');
@@ -280,5 +286,57 @@ describe('store settings', () => {
     );
     assert.match(pathAndQuery(page), /tab=store/);
     await context.close();
+  });
+});
+
+describe('passwords', () => {
+  it('changes the password of the signed-in account', async () => {
+    const { page } = await open();
+    await page.goto(`${server.base}/login`);
+    await login(page, REGISTERED_MOBILE, REGISTERED_PASSWORD);
+    await page.waitForURL((url) => url.pathname !== '/login');
+    await page.goto(`${server.base}/setting?tab=store`);
+    await page.locator('.arco-tabs-tab', { hasText: '修改密码' }).click();
+    const account = page.locator(
+      '[data-testid="password-account"] input, input[data-testid="password-account"]',
+    );
+    await page.waitForFunction(
+      (mobile) =>
+        document.querySelector(
+          '[data-testid="password-account"] input, input[data-testid="password-account"]',
+        )?.value === mobile,
+      REGISTERED_MOBILE,
+    );
+    assert.equal(await account.getAttribute('readonly'), '');
+    await page.getByPlaceholder('请输入当前登录密码').fill(REGISTERED_PASSWORD);
+    await page.getByPlaceholder('请输入新的登录密码').fill('shop-pass-2');
+    await page.getByRole('button', { name: '确定' }).click();
+    await page.getByText('修改密码成功').waitFor();
+    await page.waitForURL((url) => url.pathname === '/login');
+
+    await login(page, REGISTERED_MOBILE, 'shop-pass-2');
+    await page.waitForURL((url) => url.pathname !== '/login');
+  });
+
+  it('resets a forgotten password with a text-message code', async () => {
+    const { page } = await open();
+    await page.goto(`${server.base}/login`);
+    await page.getByText('忘记密码').click();
+    await page.getByText('重置密码').first().waitFor();
+    await page.getByPlaceholder('请输入手机号').fill(CASHIER_MOBILE);
+    await page.getByRole('button', { name: '获取验证码' }).click();
+    const captchaDialog = page.locator('.arco-modal').filter({ hasText: '图片验证码' });
+    await captchaDialog.getByPlaceholder('请输入图片验证码').fill(CAPTCHA_ANSWER);
+    await captchaDialog.getByRole('button', { name: '确定' }).click();
+    await page.getByRole('button', { name: /^\d+s$/ }).waitFor();
+    const code = await waitForCode(page, CASHIER_MOBILE);
+    await page.getByPlaceholder('请输入短信验证码').fill(code);
+    await page.getByPlaceholder('请输入新的登录密码').fill('cashier-new-1');
+    await page.locator('[data-testid="reset-submit"]').click();
+    await page.getByText('重置密码成功').waitFor();
+    await page.getByText('登录柯沃掌柜').waitFor();
+
+    await login(page, CASHIER_MOBILE, 'cashier-new-1');
+    await page.waitForURL((url) => url.pathname !== '/login');
   });
 });
