@@ -94,6 +94,10 @@ int main(int argc, char** argv) {
       });
   shell->register_scheme("app", app::make_app_scheme_handler(ctx));
 
+  // Decompress the built-in interface while the toolkit starts, so that the first page load
+  // is served from memory.
+  (void)runtime.spawn_blocking([] { frontend::builtin_assets().prewarm(); });
+
   const int code = shell->run(
       [](platform::Shell& s) { return app::run_startup(s, ctx, frontend::builtin_assets()); });
 

@@ -10,7 +10,28 @@ namespace korva::frontend {
 
 EmbeddedAssetTable::EmbeddedAssetTable(std::span<const EmbeddedEntry> entries,
                                        const std::uint8_t* blob)
-    : entries_(entries), blob_(blob) {}
+    : entries_(entries), blob_(blob), slots_(std::make_unique<Slot[]>(entries.size())) {}
+
+std::shared_ptr<const std::vector<std::uint8_t>> EmbeddedAssetTable::decoded(
+    std::size_t index) const {
+  Slot& slot = slots_[index];
+  std::call_once(slot.once, [&] {
+    const EmbeddedEntry& entry = entries_[index];
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(entry.size);
+    std::size_t size = entry.size;
+    const auto result =
+        BrotliDecoderDecompress(entry.stored_size, blob_ + entry.offset, &size, bytes->data());
+    if (result == BROTLI_DECODER_RESULT_SUCCESS && size == entry.size)
+      slot.bytes = std::move(bytes);
+  });
+  return slot.bytes;
+}
+
+void EmbeddedAssetTable::prewarm() const {
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].brotli) (void)decoded(i);
+  }
+}
 
 std::optional<Asset> EmbeddedAssetTable::get(std::string_view key) const {
   const auto it = std::lower_bound(entries_.begin(), entries_.end(), key,
@@ -21,16 +42,14 @@ std::optional<Asset> EmbeddedAssetTable::get(std::string_view key) const {
 
   Asset asset;
   asset.mime = it->mime;
-  asset.bytes.resize(it->size);
-  const std::uint8_t* stored = blob_ + it->offset;
   if (!it->brotli) {
-    if (it->size > 0) std::memcpy(asset.bytes.data(), stored, it->size);
+    const std::uint8_t* stored = blob_ + it->offset;
+    asset.bytes.assign(stored, stored + it->size);
     return asset;
   }
-  std::size_t decoded = it->size;
-  const auto result =
-      BrotliDecoderDecompress(it->stored_size, stored, &decoded, asset.bytes.data());
-  if (result != BROTLI_DECODER_RESULT_SUCCESS || decoded != it->size) return std::nullopt;
+  const auto bytes = decoded(static_cast<std::size_t>(it - entries_.begin()));
+  if (!bytes) return std::nullopt;
+  asset.bytes = *bytes;
   return asset;
 }
 

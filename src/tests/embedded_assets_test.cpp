@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <filesystem>
+#include <thread>
 
 #include "frontend/marker.hpp"
 #include "frontend/mime.hpp"
@@ -49,6 +51,36 @@ TEST(EmbeddedAssets, KnowsItsTypesAndVersion) {
   EXPECT_EQ(table.get("/index.html")->mime, "text/html");
   EXPECT_EQ(table.get("/assets/app.js")->mime, "text/javascript");
   EXPECT_EQ(read_builtin_version(table), "202612081617");
+}
+
+}  // namespace
+}  // namespace korva::frontend
+
+namespace korva::frontend {
+namespace {
+
+TEST(EmbeddedAssets, CompressedEntriesDecodeOnceForAllThreads) {
+  const EmbeddedAssetTable& shared = builtin_assets();
+  bool any_compressed = false;
+  for (const auto& entry : shared.entries()) any_compressed = any_compressed || entry.brotli;
+  ASSERT_TRUE(any_compressed) << "the fixture should hold at least one compressed entry";
+
+  const EmbeddedAssetTable fresh(shared.entries(), shared.blob());
+  const std::string expected = testing::read_file(kFolder / "assets" / "chunk.js");
+  std::vector<std::thread> threads;
+  std::atomic<int> good{0};
+  for (int i = 0; i < 8; ++i) {
+    threads.emplace_back([&] {
+      const auto asset = fresh.get("/assets/chunk.js");
+      if (asset && std::string(asset->bytes.begin(), asset->bytes.end()) == expected) ++good;
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(good.load(), 8);
+
+  const EmbeddedAssetTable warmed(shared.entries(), shared.blob());
+  warmed.prewarm();
+  for (const auto& key : warmed.keys()) EXPECT_EQ(warmed.get(key)->bytes, shared.get(key)->bytes);
 }
 
 }  // namespace

@@ -32,6 +32,10 @@ WebKitNetworkSession* GtkShell::network_session(bool automation) const {
 int GtkShell::run(std::function<Status(Shell&)> startup) {
   startup_ = std::move(startup);
   g_set_prgname(options_.program_name.c_str());
+  // Software drawing, like a browser without GPU: the interface is forms and tables, and GL
+  // through a software rasteriser (no GPU, a remote or virtual display) costs about 100 MB per
+  // process. An explicit GSK_RENDERER still wins.
+  g_setenv("GSK_RENDERER", "cairo", FALSE);
   app_ = adopt(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
   // The shell's own options are read by main(); GTK gets the program name only.
@@ -63,6 +67,8 @@ void GtkShell::setup_web_context() {
   settings_ = adopt(webkit_settings_new());
   webkit_settings_set_enable_developer_extras(settings_.get(), options_.automation ? TRUE : FALSE);
   webkit_settings_set_javascript_can_open_windows_automatically(settings_.get(), FALSE);
+  webkit_settings_set_hardware_acceleration_policy(settings_.get(),
+                                                   WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   if (scheme_handler_) install_scheme(*this, scheme_);
   install_bridge(*this);
