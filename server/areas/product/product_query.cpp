@@ -1,0 +1,109 @@
+#include "areas/product/product_query.hpp"
+
+namespace korva::server::product {
+namespace {
+
+class Builder {
+ public:
+  Builder& text(std::string_view part) {
+    out_.text += part;
+    return *this;
+  }
+  Builder& value(SqlValue v) {
+    out_.text += ':';
+    out_.text += 'p';
+    out_.text += std::to_string(out_.params.size());
+    out_.params.push_back(std::move(v));
+    return *this;
+  }
+  SqlText take() { return std::move(out_); }
+
+ private:
+  SqlText out_;
+};
+
+// FROM and WHERE, shared by the page and the count.
+void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan,
+                bool with_category) {
+  const std::int64_t store_id = store.store_id();
+  const bool by_grams = !filter.words.empty() && !plan.grams.empty();
+  if (by_grams) {
+    // The driving posting list is read in product id order, newest first, so the page needs
+    // no sort and stops after its last row.
+    b.text(" FROM product_search_grams g CROSS JOIN products p");
+  } else {
+    b.text(" FROM products p");
+  }
+  if (with_category) {
+    b.text(" LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id");
+  }
+  b.text(" WHERE p.store_id = ").value(store_id).text(" AND p.deleted_at IS NULL");
+  if (by_grams) {
+    b.text(" AND g.store_id = ").value(store_id).text(" AND g.gram = ").value(plan.grams.front());
+    b.text(" AND p.id = g.product_id");
+    for (std::size_t i = 1; i < plan.grams.size(); ++i) {
+      const std::string h = "h" + std::to_string(i);
+      b.text(" AND EXISTS (SELECT 1 FROM product_search_grams " + h + " WHERE " + h + ".store_id = ")
+          .value(store_id)
+          .text(" AND " + h + ".gram = ")
+          .value(plan.grams[i])
+          .text(" AND " + h + ".product_id = g.product_id)");
+    }
+  }
+  if (filter.type) b.text(" AND p.type = ").value(std::int64_t{*filter.type});
+  if (filter.category_id == kUncategorised) {
+    b.text(" AND p.category_id IS NULL");
+  } else if (filter.category_id != kAllCategories) {
+    b.text(" AND p.category_id = ").value(filter.category_id);
+  }
+  if (filter.only_integral) b.text(" AND p.integral_switch = 1");
+  if (!filter.words.empty()) b.text(" AND p.search_key LIKE ").value(plan.pattern).text(" ESCAPE '!'");
+}
+
+template <typename Into>
+soci::statement prepare_into(soci::session& sql, const SqlText& query, Into& into) {
+  soci::statement st(sql);
+  st.exchange(soci::into(into));
+  for (const auto& param : query.params) {
+    if (const auto* number = std::get_if<std::int64_t>(&param)) {
+      st.exchange(soci::use(*number));
+    } else {
+      st.exchange(soci::use(std::get<std::string>(param)));
+    }
+  }
+  st.alloc();
+  st.prepare(query.text);
+  st.define_and_bind();
+  return st;
+}
+
+}  // namespace
+
+const char* const kProductColumns =
+    "p.id, p.type, p.name, p.bar_code, p.category_id, c.name, p.subtitle, p.images, p.unit, p.price_cents, "
+    "p.member_price_cents, p.cost_price_cents, p.original_price_cents, p.remark, p.content, p.stock, "
+    "p.stock_warn, p.online, p.integral_switch, p.integral, p.sales_count, p.created_at, p.updated_at";
+
+ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan) {
+  const bool by_grams = !filter.words.empty() && !plan.grams.empty();
+  Builder rows;
+  rows.text("SELECT ").text(kProductColumns);
+  from_where(rows, store, filter, plan, true);
+  rows.text(by_grams ? " ORDER BY g.product_id DESC" : " ORDER BY p.id DESC");
+  rows.text(" LIMIT ").value(filter.page_size).text(" OFFSET ").value((filter.page - 1) * filter.page_size);
+
+  Builder count;
+  count.text("SELECT COUNT(*)");
+  from_where(count, store, filter, plan, false);
+  return {rows.take(), count.take()};
+}
+
+soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into) {
+  return prepare_into(sql, query, into);
+}
+
+soci::statement prepare(soci::session& sql, const SqlText& query, long long& into) {
+  return prepare_into(sql, query, into);
+}
+
+}  // namespace korva::server::product

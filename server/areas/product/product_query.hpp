@@ -1,0 +1,40 @@
+#pragma once
+// The SQL of the catalogue list, built from the filter: only the conditions the filter
+// uses, so each query can take its index (the store's live items, a category, or the
+// search grams). Values are always bound, never written into the text.
+#include <cstdint>
+#include <soci/soci.h>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "areas/product/product_repo.hpp"
+#include "areas/product/product_search.hpp"
+#include "core/scope.hpp"
+
+namespace korva::server::product {
+
+using SqlValue = std::variant<std::int64_t, std::string>;
+
+struct SqlText {
+  std::string text;
+  std::vector<SqlValue> params;  // in the order of the placeholders
+};
+
+struct ListSql {
+  SqlText rows;   // the page, newest first
+  SqlText count;  // the number of matches over all pages
+};
+
+// The columns read by read_product_row(), for "SELECT <columns> FROM products p LEFT JOIN
+// product_categories c …".
+extern const char* const kProductColumns;
+
+// `plan` is ignored when the filter has no words; a plan with `nothing` set must not get here.
+ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan);
+
+// A prepared statement with every parameter bound (the values must outlive it).
+soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into);
+soci::statement prepare(soci::session& sql, const SqlText& query, long long& into);
+
+}  // namespace korva::server::product

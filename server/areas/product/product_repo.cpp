@@ -1,0 +1,197 @@
+#include "areas/product/product_repo.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "areas/product/product_query.hpp"
+#include "areas/product/product_search.hpp"
+#include "db/row_reader.hpp"
+
+namespace korva::server::product {
+namespace {
+
+std::vector<std::string> images_from(const std::string& text) {
+  std::vector<std::string> out;
+  const auto parsed = nlohmann::json::parse(text, nullptr, false);
+  if (!parsed.is_array()) return out;
+  for (const auto& image : parsed) {
+    if (image.is_string()) out.push_back(image.get<std::string>());
+  }
+  return out;
+}
+
+ProductRow read_row(const soci::row& raw) {
+  const RowReader r(raw);
+  ProductRow row;
+  row.id = r.integer(0);
+  auto& f = row.fields;
+  f.type = static_cast<int>(r.integer(1));
+  f.name = r.text(2);
+  f.bar_code = r.text(3);
+  f.category_id = r.optional_integer(4);
+  row.category_name = r.text(5);
+  f.subtitle = r.text(6);
+  f.images = images_from(r.text(7));
+  f.unit = r.text(8);
+  f.price_cents = r.integer(9);
+  f.member_price_cents = r.integer(10);
+  f.cost_price_cents = r.integer(11);
+  f.original_price_cents = r.integer(12);
+  f.remark = r.text(13);
+  f.content = r.text(14);
+  row.stock = r.integer(15);
+  row.stock_warn = r.integer(16);
+  f.online = r.flag(17);
+  f.integral_switch = r.flag(18);
+  f.integral = r.integer(19);
+  row.sales_count = r.integer(20);
+  row.created_at = r.integer(21);
+  row.updated_at = r.integer(22);
+  return row;
+}
+
+// The stored form of the fields, bound by reference while a statement runs.
+struct Stored {
+  explicit Stored(const ProductFields& f)
+      : type(f.type),
+        category(f.category_id.value_or(0)),
+        category_ind(f.category_id ? soci::i_ok : soci::i_null),
+        images(nlohmann::json(f.images).dump()),
+        online(f.online ? 1 : 0),
+        integral_switch(f.integral_switch ? 1 : 0),
+        key(search_key(f.name, f.bar_code)) {}
+  int type;
+  std::int64_t category;
+  soci::indicator category_ind;
+  std::string images;
+  int online;
+  int integral_switch;
+  std::string key;
+};
+
+struct Indexed {
+  std::string name;
+  std::string bar_code;
+};
+
+// The indexed text of a live item, its row locked on PostgreSQL (SQLite write transactions
+// hold the whole database already) so the grams removed are exactly those stored.
+std::optional<Indexed> indexed_text(soci::session& sql, const StoreScope& store, std::int64_t id) {
+  const std::int64_t store_id = store.store_id();
+  const bool row_locks = sql.get_backend_name() == "postgresql";
+  Indexed out;
+  sql << std::string("SELECT name, bar_code FROM products WHERE id = :id AND store_id = :s AND deleted_at IS NULL") +
+             (row_locks ? " FOR UPDATE" : ""),
+      soci::use(id), soci::use(store_id), soci::into(out.name), soci::into(out.bar_code);
+  if (!sql.got_data()) return std::nullopt;
+  return out;
+}
+
+}  // namespace
+
+ProductPage list_products(soci::session& sql, const StoreScope& store, const ProductFilter& filter) {
+  ProductPage page;
+  SearchPlan plan;
+  if (!filter.words.empty()) {
+    plan = plan_search(sql, store, filter.words);
+    if (plan.nothing) return page;
+  }
+  const auto query = list_sql(store, filter, plan);
+  long long total = 0;
+  auto count = prepare(sql, query.count, total);
+  count.execute(true);
+  page.total = total;
+  if (page.total <= (filter.page - 1) * filter.page_size) return page;
+  soci::row raw;
+  auto rows = prepare(sql, query.rows, raw);
+  rows.execute();
+  while (rows.fetch()) page.rows.push_back(read_row(raw));
+  return page;
+}
+
+std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store, std::int64_t id) {
+  const std::int64_t store_id = store.store_id();
+  soci::row raw;
+  sql << std::string("SELECT ") + kProductColumns +
+             " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id"
+             " WHERE p.id = :id AND p.store_id = :s AND p.deleted_at IS NULL",
+      soci::use(id), soci::use(store_id), soci::into(raw);
+  if (!sql.got_data()) return std::nullopt;
+  return read_row(raw);
+}
+
+std::int64_t insert_product(soci::session& sql, const StoreScope& store, const ProductFields& f,
+                            std::int64_t now) {
+  const std::int64_t store_id = store.store_id();
+  Stored s(f);
+  std::int64_t id = 0;
+  sql << "INSERT INTO products (store_id, type, name, bar_code, category_id, subtitle, images, unit, price_cents, "
+         "member_price_cents, cost_price_cents, original_price_cents, remark, content, online, integral_switch, "
+         "integral, search_key, created_at, updated_at) VALUES (:store, :type, :name, :bar_code, :category, "
+         ":subtitle, :images, :unit, :price, :member_price, :cost_price, :original_price, :remark, :content, "
+         ":online, :integral_switch, :integral, :key, :created, :updated) RETURNING id",
+      soci::use(store_id), soci::use(s.type), soci::use(f.name), soci::use(f.bar_code),
+      soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images), soci::use(f.unit),
+      soci::use(f.price_cents), soci::use(f.member_price_cents), soci::use(f.cost_price_cents),
+      soci::use(f.original_price_cents), soci::use(f.remark), soci::use(f.content), soci::use(s.online),
+      soci::use(s.integral_switch), soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(now),
+      soci::into(id);
+  add_grams(sql, store, id, item_grams(f.name, f.bar_code));
+  return id;
+}
+
+bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id, const ProductFields& f,
+                    std::int64_t now) {
+  const auto before = indexed_text(sql, store, id);
+  if (!before) return false;
+  const std::int64_t store_id = store.store_id();
+  Stored s(f);
+  soci::statement update =
+      (sql.prepare << "UPDATE products SET type = :type, name = :name, bar_code = :bar_code, category_id = :category, "
+                      "subtitle = :subtitle, images = :images, unit = :unit, price_cents = :price, "
+                      "member_price_cents = :member_price, cost_price_cents = :cost_price, "
+                      "original_price_cents = :original_price, remark = :remark, content = :content, "
+                      "online = :online, integral_switch = :integral_switch, integral = :integral, "
+                      "search_key = :key, updated_at = :updated "
+                      "WHERE id = :id AND store_id = :store AND deleted_at IS NULL",
+       soci::use(s.type), soci::use(f.name), soci::use(f.bar_code), soci::use(s.category, s.category_ind),
+       soci::use(f.subtitle), soci::use(s.images), soci::use(f.unit), soci::use(f.price_cents),
+       soci::use(f.member_price_cents), soci::use(f.cost_price_cents), soci::use(f.original_price_cents),
+       soci::use(f.remark), soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
+       soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(id), soci::use(store_id));
+  update.execute(true);
+  if (update.get_affected_rows() == 0) return false;
+  if (before->name != f.name || before->bar_code != f.bar_code) {
+    replace_grams(sql, store, id, item_grams(before->name, before->bar_code), item_grams(f.name, f.bar_code));
+  }
+  return true;
+}
+
+std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store, std::int64_t id) {
+  const std::int64_t store_id = store.store_id();
+  long long stock = 0;
+  sql << "SELECT stock FROM products WHERE id = :id AND store_id = :s", soci::use(id), soci::use(store_id),
+      soci::into(stock);
+  if (!sql.got_data()) return std::nullopt;
+  return stock;
+}
+
+bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now) {
+  const auto before = indexed_text(sql, store, id);
+  if (!before) return false;
+  const std::int64_t store_id = store.store_id();
+  soci::statement mark = (sql.prepare << "UPDATE products SET deleted_at = :now, updated_at = :now2 "
+                                         "WHERE id = :id AND store_id = :s AND deleted_at IS NULL",
+                          soci::use(now), soci::use(now), soci::use(id), soci::use(store_id));
+  mark.execute(true);
+  if (mark.get_affected_rows() == 0) return false;
+  remove_grams(sql, store, id, item_grams(before->name, before->bar_code));
+  return true;
+}
+
+void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id, std::int64_t now) {
+  const std::int64_t store_id = store.store_id();
+  sql << "UPDATE products SET category_id = NULL, updated_at = :now WHERE store_id = :s AND category_id = :c",
+      soci::use(now), soci::use(store_id), soci::use(category_id);
+}
+
+}  // namespace korva::server::product
