@@ -41,10 +41,11 @@ export default defineConfig(({ mode }) => {
       chunkSizeWarningLimit: 1200,
       rollupOptions: {
         output: {
+          // The framework is one chunk that the host page preloads. The UI kit is split by
+          // use: the pieces the first screen needs are preloaded with it, the rest load with
+          // the screens that use them, so the first load does not grow with every new area.
           manualChunks(id: string) {
             if (!id.includes('node_modules')) return undefined;
-            if (id.includes('/echarts/') || id.includes('/zrender/')) return 'chart';
-            if (id.includes('/@arco-design/')) return 'arco';
             if (/\/node_modules\/(@vue|vue|vue-router|pinia)\//.test(id)) return 'vue';
             return undefined;
           },

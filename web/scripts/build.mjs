@@ -1,6 +1,6 @@
 // Builds both targets from one source with one build stamp:
 //   the browser build into web/dist and the desktop build into ../dist-desktop,
-// then reports the size budget of each.
+// then reports the size budget of each (the web.size test enforces it).
 import { spawnSync } from 'node:child_process';
 import { dirname, join, resolve } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -22,5 +22,5 @@ for (const [mode, outDir] of [
   ['desktop', resolve(webRoot, '..', 'dist-desktop')],
 ]) {
   run([vite, 'build', '--mode', mode, '--logLevel', 'warn']);
-  run([join(webRoot, 'scripts', 'size-report.mjs'), outDir]);
+  run([join(webRoot, 'scripts', 'size-report.mjs'), '--report-only', outDir]);
 }

@@ -1,6 +1,7 @@
 // Reports the size budget of a build: the login screen's initial JavaScript + CSS (gzip)
 // must stay within LOGIN_BUDGET_KB, and every route screen must be a chunk of its own.
-// Usage: node scripts/size-report.mjs [dist-dir]   (exit code 1 when a rule is broken)
+// Usage: node scripts/size-report.mjs [--report-only] [dist-dir]
+// Exit code 1 when a rule is broken, unless --report-only (used by `npm run build`).
 import { readFileSync, readdirSync } from 'node:fs';
 import { gzipSync } from 'node:zlib';
 import { dirname, join, resolve } from 'node:path';
@@ -8,7 +9,9 @@ import { fileURLToPath } from 'node:url';
 
 const LOGIN_BUDGET_KB = 400;
 const webRoot = resolve(dirname(fileURLToPath(import.meta.url)), '..');
-const dist = resolve(process.argv[2] ?? join(webRoot, 'dist'));
+const args = process.argv.slice(2);
+const reportOnly = args.includes('--report-only');
+const dist = resolve(args.find((arg) => !arg.startsWith('--')) ?? join(webRoot, 'dist'));
 const manifest = JSON.parse(readFileSync(join(dist, '.vite', 'manifest.json'), 'utf8'));
 
 const gzipKb = (file) => gzipSync(readFileSync(join(dist, file))).length / 1024;
@@ -60,5 +63,5 @@ if (total > LOGIN_BUDGET_KB)
 if (notSplit.length) failures.push(`${notSplit.length} route screens are not split`);
 if (failures.length) {
   console.error(`Size budget broken: ${failures.join('; ')}`);
-  process.exit(1);
+  if (!reportOnly) process.exit(1);
 }

@@ -1,6 +1,6 @@
 import { defineStore } from 'pinia';
-import { Notification } from '@arco-design/web-vue';
-import '@arco-design/web-vue/es/notification/style/css.js';
+import { Message } from '@arco-design/web-vue';
+import '@arco-design/web-vue/es/message/style/css.js';
 import { getMenuList, type MenuItem } from '@/api/menu';
 
 export interface AppState {
@@ -78,7 +78,7 @@ export const useAppStore = defineStore('app', {
         const res = await getMenuList();
         this.serverMenu = Array.isArray(res.data) ? res.data : [];
       } catch {
-        Notification.error({ id: 'menuNotice', content: '登录失败', closable: true });
+        Message.error({ id: 'menuNotice', content: '登录失败', closable: true });
       }
     },
     clearServerMenu() {
