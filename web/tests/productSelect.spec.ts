@@ -1,5 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
+import type { Product } from '@/api/product';
 import {
   pickerTableHeight,
   useProductSelection,
@@ -119,7 +120,7 @@ describe('the table height', () => {
 });
 
 describe('the picker dialog', () => {
-  const products = [
+  const products: Product[] = [
     { id: 11, type: 1, name: '洗发水', price: '25.00', category: { name: '洗护' }, images: [] },
     { id: 12, type: 1, name: '护发素', price: 30, category: { name: '洗护' }, images: [] },
     { id: 13, type: 1, name: '梳子', price: 5, category: null, images: [] },
