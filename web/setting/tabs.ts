@@ -55,7 +55,7 @@ export const SETTING_TABS: SettingTab[] = [
     title: '数据导入导出',
     permission: 'setting:index',
     brandOnly: false,
-    component: later,
+    component: defineAsyncComponent(() => import('./data/DataTab.vue')),
   },
   {
     key: 'balance',

@@ -1,6 +1,5 @@
-// Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const MEMBER: RouteRecordRaw = {
   path: '/member',
@@ -12,7 +11,7 @@ const MEMBER: RouteRecordRaw = {
     {
       path: '/member',
       name: 'Member',
-      component: NOT_AVAILABLE,
+      component: () => import('@/member/MemberPage.vue'),
       meta: { requiresAuth: true, permission: 'member:list' },
     },
   ],
