@@ -79,6 +79,8 @@ nlohmann::json decode_json_object(std::string_view body) {
     parsed = nlohmann::json::parse(body.begin(), body.end());
   } catch (const nlohmann::json::parse_error& e) {
     throw invalid("请求内容不是有效的 JSON（第 " + std::to_string(e.byte) + " 个字节附近有误）");
+  } catch (const nlohmann::json::exception&) {  // numbers beyond the range of a double
+    throw invalid("请求内容中的数字超出范围");
   }
   if (!parsed.is_object()) throw invalid("请求内容应为 JSON 对象");
   return parsed;

@@ -25,6 +25,7 @@ TEST(JsonBody, ObjectsOnly) {
   EXPECT_EQ(failure([] { (void)decode_json_object("\"text\""); }), "请求内容应为 JSON 对象");
   EXPECT_EQ(failure([] { (void)decode_json_object(R"({"a":)"); }), "请求内容不是有效的 JSON（第 6 个字节附近有误）");
   EXPECT_NE(failure([] { (void)decode_json_object("{\"a\":\"\xff\"}"); }), "");
+  EXPECT_EQ(failure([] { (void)decode_json_object(R"({"price": 1e400})"); }), "请求内容中的数字超出范围");
 }
 
 TEST(JsonBody, NestingIsBounded) {
