@@ -11,7 +11,7 @@ namespace korva::server::product {
 
 struct CategoryRow {
   std::int64_t id = 0;
-  std::string name;
+  std::string name{};
   std::int64_t sort = 0;
 };
 

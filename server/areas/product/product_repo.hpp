@@ -18,18 +18,18 @@ inline constexpr int kTypeService = 2;
 // The fields the product form owns.
 struct ProductFields {
   int type = kTypeProduct;
-  std::string name;
-  std::string bar_code;
-  std::optional<std::int64_t> category_id;
-  std::string subtitle;
-  std::vector<std::string> images;
-  std::string unit;
+  std::string name{};
+  std::string bar_code{};
+  std::optional<std::int64_t> category_id{};
+  std::string subtitle{};
+  std::vector<std::string> images{};
+  std::string unit{};
   std::int64_t price_cents = 0;
   std::int64_t member_price_cents = 0;
   std::int64_t cost_price_cents = 0;
   std::int64_t original_price_cents = 0;
-  std::string remark;
-  std::string content;
+  std::string remark{};
+  std::string content{};
   bool online = false;
   bool integral_switch = false;
   std::int64_t integral = 0;
@@ -37,8 +37,8 @@ struct ProductFields {
 
 struct ProductRow {
   std::int64_t id = 0;
-  ProductFields fields;
-  std::string category_name;  // "" when uncategorised
+  ProductFields fields{};
+  std::string category_name{};  // "" when uncategorised
   std::int64_t stock = 0;
   std::int64_t stock_warn = 0;
   std::int64_t sales_count = 0;
@@ -51,16 +51,16 @@ inline constexpr std::int64_t kAllCategories = 0;
 inline constexpr std::int64_t kUncategorised = -1;
 
 struct ProductFilter {
-  std::optional<int> type;
+  std::optional<int> type{};
   std::int64_t category_id = kAllCategories;
   bool only_integral = false;
-  std::string words;  // name or barcode contains them; empty: no filter
+  std::string words{};  // name or barcode contains them; empty: no filter
   std::int64_t page = 1;
   std::int64_t page_size = 10;
 };
 
 struct ProductPage {
-  std::vector<ProductRow> rows;
+  std::vector<ProductRow> rows{};
   std::int64_t total = 0;
 };
 

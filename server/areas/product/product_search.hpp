@@ -56,8 +56,8 @@ void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t pro
 // How one search runs.
 struct SearchPlan {
   bool nothing = false;             // a gram occurs in no item of the store: no match at all
-  std::vector<std::int64_t> grams;  // the driving gram first, then up to two filters; empty: scan
-  std::string pattern;              // the final check against search_key
+  std::vector<std::int64_t> grams{};  // the driving gram first, then up to two filters; empty: scan
+  std::string pattern{};              // the final check against search_key
 };
 
 // Looks at how often the query's grams occur (each count capped) to pick the driver.

@@ -32,18 +32,18 @@ struct StockLine {
 
 struct StockEntry {
   Direction direction = Direction::kIn;
-  std::string sub_type;
+  std::string sub_type{};
   std::int64_t occurred_at = 0;  // when it happened (Unix seconds)
-  std::optional<std::int64_t> operator_id;  // account; its name is copied into the ledger
-  std::string remark;
-  std::string source_type;  // what caused it: "product", "order", … ("" for hand-made documents)
-  std::optional<std::int64_t> source_id;
-  std::vector<StockLine> lines;
+  std::optional<std::int64_t> operator_id{};  // account; its name is copied into the ledger
+  std::string remark{};
+  std::string source_type{};  // what caused it: "product", "order", … ("" for hand-made documents)
+  std::optional<std::int64_t> source_id{};
+  std::vector<StockLine> lines{};
 };
 
 struct PostedStock {
   std::int64_t document_id = 0;
-  std::string order_no;  // "RK" (in) or "CK" (out), the local date, the document id
+  std::string order_no{};  // "RK" (in) or "CK" (out), the local date, the document id
 };
 
 // Writes the document and its movements and moves every item's stock. Throws when an item is
@@ -55,16 +55,16 @@ PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockE
 struct MovementRow {
   std::int64_t id = 0;
   std::int64_t document_id = 0;
-  std::string order_no;
+  std::string order_no{};
   std::int64_t product_id = 0;
-  std::string direction;
-  std::string sub_type;
+  std::string direction{};
+  std::string sub_type{};
   std::int64_t quantity = 0;
   std::int64_t price_cents = 0;
   std::int64_t stock_after = 0;
-  std::string operator_name;
+  std::string operator_name{};
   std::int64_t occurred_at = 0;
-  std::string remark;
+  std::string remark{};
 };
 
 std::vector<MovementRow> product_movements(soci::session& sql, const StoreScope& store, std::int64_t product_id);

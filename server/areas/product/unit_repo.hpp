@@ -12,7 +12,7 @@ namespace korva::server::product {
 
 struct UnitRow {
   std::int64_t id = 0;
-  std::string name;
+  std::string name{};
 };
 
 std::vector<UnitRow> list_units(soci::session& sql, const StoreScope& store);
