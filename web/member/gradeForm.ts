@@ -101,18 +101,16 @@ export function gradeFormRequest(form: GradeEditor): GradeForm {
 export function gradeFormRules(form: GradeEditor): Record<string, FieldRule[]> {
   return {
     name: [
+      { required: true, message: '请输入等级名称' },
       {
-        required: true,
-        message: '请输入等级名称',
         validator: (value, callback) =>
           callback(typeof value === 'string' && value.trim() ? undefined : '请输入等级名称'),
       },
       { maxLength: GRADE_NAME_MAX, message: `等级名称最多${GRADE_NAME_MAX}个字符` },
     ],
     has_discount: [
+      { required: true, message: '请输入等级折扣' },
       {
-        required: true,
-        message: '请输入等级折扣',
         validator: (_value, callback) =>
           callback(form.has_discount ? discountProblem(form.discount) : undefined),
       },

@@ -92,17 +92,15 @@ const blank = (value: unknown) => typeof value !== 'string' || value.trim() === 
 
 export const memberFormRules: Record<string, FieldRule[]> = {
   name: [
+    { required: true, message: '请输入会员姓名' },
     {
-      required: true,
-      message: '请输入会员姓名',
       validator: (value, callback) => callback(blank(value) ? '请输入会员姓名' : undefined),
     },
     { maxLength: MEMBER_NAME_MAX, message: `会员姓名最多${MEMBER_NAME_MAX}个字符` },
   ],
   mobile: [
+    { required: true, message: '请输入会员手机号' },
     {
-      required: true,
-      message: '请输入会员手机号',
       validator: (value, callback) => callback(blank(value) ? '请输入会员手机号' : undefined),
     },
     { maxLength: MEMBER_MOBILE_MAX, message: `手机号最多${MEMBER_MOBILE_MAX}个字符` },
