@@ -36,7 +36,7 @@ Status CommandTable::add_async(std::string name, platform::CommandHandler handle
 }
 
 void CommandTable::dispatch(const std::string& name, const nlohmann::json& args,
-                            platform::Reply reply) const {
+                            const platform::Reply& reply) const {
   const auto it = commands_.find(name);
   if (it == commands_.end()) {
     reply.fail(platform::unknown_command_text(name));

@@ -25,7 +25,8 @@ class CommandTable {
   // Runs a call: synchronous commands at once on this thread, asynchronous ones as a task on
   // the runtime. An unknown name is rejected with the standard text; an exception escaping a
   // handler rejects the call with its message.
-  void dispatch(const std::string& name, const nlohmann::json& args, platform::Reply reply) const;
+  void dispatch(const std::string& name, const nlohmann::json& args,
+                const platform::Reply& reply) const;
 
   [[nodiscard]] bool contains(const std::string& name) const;
   [[nodiscard]] std::vector<std::string> names() const;

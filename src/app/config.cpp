@@ -1,5 +1,7 @@
 #include "app/config.hpp"
 
+#include "app/build_version.hpp"
+
 #ifndef KORVA_BUILD_ARCH
 #define KORVA_BUILD_ARCH "unknown"
 #endif
@@ -10,7 +12,7 @@ const AppConfig& app_config() {
   static const AppConfig config{
       .product_name = "柯沃掌柜",
       .executable_name = "korva-store-admin",
-      .version = "1.0.6",
+      .version = build_version(),
       .identifier = "cn.korvanet.storeadmin",
       .description = "柯沃掌柜 桌面客户端",
       .default_update_base = "https://update.korvanet.cn/desktop",

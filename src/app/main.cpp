@@ -19,6 +19,9 @@
 #include "frontend/embedded_assets.hpp"
 #include "platform/async_runtime.hpp"
 #include "platform/shell.hpp"
+#if defined(KORVA_HAVE_SELFUPDATE_COMMANDS)
+#include "selfupdate/process_control.hpp"
+#endif
 
 namespace {
 
@@ -89,14 +92,17 @@ int main(int argc, char** argv) {
   app::register_all_commands(commands, ctx);
 
   shell->register_commands(
-      [](const std::string& name, const nlohmann::json& args, platform::Reply reply) {
-        commands.dispatch(name, args, std::move(reply));
+      [](const std::string& name, const nlohmann::json& args, const platform::Reply& reply) {
+        commands.dispatch(name, args, reply);
       });
   shell->register_scheme("app", app::make_app_scheme_handler(ctx));
 
   // Decompress the built-in interface while the toolkit starts, so that the first page load
   // is served from memory.
   (void)runtime.spawn_blocking([] { frontend::builtin_assets().prewarm(); });
+#if defined(KORVA_HAVE_SELFUPDATE_COMMANDS)
+  selfupdate::ProcessControl::instance().set_quit([&shell] { shell->quit(); });
+#endif
 
   const int code = shell->run(
       [](platform::Shell& s) { return app::run_startup(s, ctx, frontend::builtin_assets()); });
@@ -105,5 +111,11 @@ int main(int argc, char** argv) {
   // request) are not waited for beyond a short grace, and nothing is left to save.
   (void)runtime.shutdown(std::chrono::milliseconds(500));
   std::fflush(nullptr);
+#if defined(KORVA_HAVE_SELFUPDATE_COMMANDS)
+  // process_relaunch: the installed binary (perhaps a new build) takes over this process.
+  selfupdate::ProcessControl::instance().relaunch_if_requested(argv);
+  std::_Exit(selfupdate::ProcessControl::instance().exit_code().value_or(code));
+#else
   std::_Exit(code);
+#endif
 }

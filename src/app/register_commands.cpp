@@ -10,6 +10,9 @@
 #if defined(KORVA_HAVE_UPDATE_COMMANDS)
 #include "hotupdate/commands.hpp"
 #endif
+#if defined(KORVA_HAVE_SELFUPDATE_COMMANDS)
+#include "selfupdate/commands.hpp"
+#endif
 
 namespace korva::app {
 
@@ -20,6 +23,9 @@ void register_all_commands(CommandTable& table, ShellContext& ctx) {
 #endif
 #if defined(KORVA_HAVE_UPDATE_COMMANDS)
   register_update_commands(table, ctx);
+#endif
+#if defined(KORVA_HAVE_SELFUPDATE_COMMANDS)
+  register_selfupdate_commands(table, ctx);
 #endif
 }
 

@@ -22,13 +22,11 @@ int sequence_length(std::string_view s, std::size_t pos) {
   } else if (lead == 0xE0) {
     need = 2;
     lo = 0xA0;
-  } else if (lead >= 0xE1 && lead <= 0xEC) {
+  } else if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF) {
     need = 2;
   } else if (lead == 0xED) {
     need = 2;
     hi = 0x9F;
-  } else if (lead >= 0xEE && lead <= 0xEF) {
-    need = 2;
   } else if (lead == 0xF0) {
     need = 3;
     lo = 0x90;
