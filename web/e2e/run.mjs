@@ -168,6 +168,9 @@ describe('session', () => {
   it('shows the session-expired dialog when the server has revoked the token', async () => {
     const { context, page } = await open();
     await loginFresh(page, ADMIN_MOBILE);
+    // Let the top bar's own requests finish first, so that only the next one meets the
+    // revoked token.
+    await page.waitForLoadState('networkidle');
     const token = await page.evaluate(() => localStorage.getItem('token'));
     assert.ok(token);
     const revoked = await fetch(`${server.base}/api/store/auth/logout`, {
@@ -206,7 +209,7 @@ describe('permissions and layout', () => {
       assert.equal(new URL(page.url()).pathname, path);
     }
     await page.goto(`${server.base}/member`);
-    await page.getByText('功能暂未开放').waitFor();
+    await page.locator('.arco-card-header-title', { hasText: '会员列表' }).waitFor();
     await context.close();
   });
 
