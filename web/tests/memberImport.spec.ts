@@ -202,6 +202,8 @@ describe('the member import sub-tab', () => {
     await choose('会员.XLSX');
     expect(listed()).toEqual(['会员.XLSX']);
     expect(startButton().attributes('disabled')).toBeUndefined();
+    // The choice stays offered, so a second file gets its message.
+    expect(wrapper!.find('.arco-upload-hide').exists()).toBe(false);
     await choose('另一个.xlsx');
     expect(Message.warning).toHaveBeenCalledWith('只能选择一个文件，请先移除已选择的文件');
     expect(listed()).toEqual(['会员.XLSX']);
