@@ -1,11 +1,63 @@
 #include "core/session_store.hpp"
 
+#include <chrono>
+#include <mutex>
 #include <nlohmann/json.hpp>
+#include <unordered_map>
 
 #include "core/crypto.hpp"
 
 namespace korva::server {
 namespace {
+
+// Resolved sessions by token hash, each trusted for kFresh of real time.
+class SessionCache {
+ public:
+  static constexpr auto kFresh = std::chrono::seconds(2);
+  static constexpr std::size_t kMaxEntries = 20000;
+
+  std::optional<CallerData> find(const std::string& hash, std::int64_t now, std::int64_t ttl_seconds) {
+    const std::lock_guard lock(mutex_);
+    const auto it = entries_.find(hash);
+    if (it == entries_.end()) return std::nullopt;
+    const auto& entry = it->second;
+    // Stale, expired, or due for renewal: ask the database.
+    if (std::chrono::steady_clock::now() - entry.stored > kFresh || entry.expires_at <= now ||
+        entry.expires_at - now < ttl_seconds / 2) {
+      entries_.erase(it);
+      return std::nullopt;
+    }
+    return entry.data;
+  }
+
+  void store(const std::string& hash, const CallerData& data, std::int64_t expires_at) {
+    const std::lock_guard lock(mutex_);
+    if (entries_.size() >= kMaxEntries) entries_.clear();
+    entries_.insert_or_assign(hash, Entry{data, expires_at, std::chrono::steady_clock::now()});
+  }
+
+  template <typename Match>
+  void forget_if(Match&& match) {
+    const std::lock_guard lock(mutex_);
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      it = match(it->second.data) ? entries_.erase(it) : std::next(it);
+    }
+  }
+
+ private:
+  struct Entry {
+    CallerData data;
+    std::int64_t expires_at;
+    std::chrono::steady_clock::time_point stored;
+  };
+  std::mutex mutex_;
+  std::unordered_map<std::string, Entry> entries_;
+};
+
+SessionCache& cache() {
+  static SessionCache instance;
+  return instance;
+}
 
 std::vector<std::string> permissions_of(const std::string& stored) {
   std::vector<std::string> out;
@@ -36,6 +88,7 @@ std::optional<Caller> resolve_session(soci::session& sql, const std::string& tok
                                       std::int64_t ttl_seconds) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string hash = sha256_hex(token);
+  if (auto cached = cache().find(hash, now, ttl_seconds)) return Caller(std::move(*cached));
   CallerData data;
   std::int64_t expires_at = 0;
   int status = 0;
@@ -61,15 +114,17 @@ std::optional<Caller> resolve_session(soci::session& sql, const std::string& tok
   data.is_brand_admin = is_brand_admin != 0;
   data.permissions = data.is_admin ? std::vector<std::string>{"*"} : permissions_of(permissions);
   if (expires_at - now < ttl_seconds / 2) {
-    const std::int64_t renewed = now + ttl_seconds;
-    sql << "UPDATE sessions SET expires_at = :e WHERE id = :id", soci::use(renewed), soci::use(data.session_id);
+    expires_at = now + ttl_seconds;
+    sql << "UPDATE sessions SET expires_at = :e WHERE id = :id", soci::use(expires_at), soci::use(data.session_id);
   }
+  cache().store(hash, data, expires_at);
   return Caller(std::move(data));
 }
 
 void revoke_session(soci::session& sql, std::int64_t session_id, std::int64_t now) {
   sql << "UPDATE sessions SET revoked_at = :t WHERE id = :id AND revoked_at IS NULL", soci::use(now),
       soci::use(session_id);
+  cache().forget_if([&](const CallerData& data) { return data.session_id == session_id; });
 }
 
 void revoke_account_sessions(soci::session& sql, std::int64_t account_id, std::int64_t now,
@@ -77,10 +132,16 @@ void revoke_account_sessions(soci::session& sql, std::int64_t account_id, std::i
   const std::int64_t kept = keep.value_or(0);
   sql << "UPDATE sessions SET revoked_at = :t WHERE account_id = :a AND id <> :k AND revoked_at IS NULL",
       soci::use(now), soci::use(account_id), soci::use(kept);
+  forget_account(account_id);
 }
 
 void move_session_to_store(soci::session& sql, std::int64_t session_id, std::int64_t store_id) {
   sql << "UPDATE sessions SET store_id = :s WHERE id = :id", soci::use(store_id), soci::use(session_id);
+  cache().forget_if([&](const CallerData& data) { return data.session_id == session_id; });
+}
+
+void forget_account(std::int64_t account_id) {
+  cache().forget_if([&](const CallerData& data) { return data.account_id == account_id; });
 }
 
 }  // namespace korva::server

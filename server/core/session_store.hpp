@@ -3,6 +3,12 @@
 // SHA-256. A session lives `session_ttl` from its last renewal: a session used after half
 // of its lifetime is extended, so an account in daily use stays signed in while an idle one
 // expires. Revoked sessions stay revoked.
+//
+// Resolved sessions are kept in memory for up to two seconds, so a busy client does not
+// cost a database read per request. Revoking, moving or re-keying a session through this
+// file forgets it at once in this process; other server processes on the same database see
+// the change within those two seconds. Code that changes an account's status, permissions,
+// store or password elsewhere calls forget_account().
 #include <cstdint>
 #include <optional>
 #include <soci/soci.h>
@@ -30,5 +36,8 @@ void revoke_session(soci::session& sql, std::int64_t session_id, std::int64_t no
 void revoke_account_sessions(soci::session& sql, std::int64_t account_id, std::int64_t now,
                              std::optional<std::int64_t> keep = std::nullopt);
 void move_session_to_store(soci::session& sql, std::int64_t session_id, std::int64_t store_id);
+
+// Drops the remembered sessions of an account, so its next request reads the database.
+void forget_account(std::int64_t account_id);
 
 }  // namespace korva::server

@@ -4,9 +4,13 @@
 // see server/README.md for the rules that keep it portable.
 #include <cstddef>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <soci/soci.h>
 #include <string>
+#include <typeindex>
+#include <utility>
 
 #include "korva/result.hpp"
 
@@ -35,12 +39,26 @@ class Database {
   [[nodiscard]] const std::string& display() const { return display_; }
   soci::connection_pool& pool() { return *pool_; }
 
+  // State kept per pooled connection, made on first use as T(sql): prepared statements of
+  // hot queries with their bound variables. `sql` must be a session leased from pool(); the
+  // caller holds that lease while it uses the answer, so no other thread touches it.
+  template <typename T>
+  T& per_connection(soci::session& sql) {
+    const std::lock_guard lock(slots_mutex_);
+    auto& slot = slots_[{sql.get_backend(), std::type_index(typeid(T))}];
+    if (!slot) slot = std::make_shared<T>(sql);
+    return *std::static_pointer_cast<T>(slot);
+  }
+
  private:
   Database(Dialect dialect, std::string display, std::size_t size);
   Dialect dialect_;
   std::string display_;
   std::size_t size_;
   std::unique_ptr<soci::connection_pool> pool_;
+  // Declared after the pool: the statements go before their connections.
+  std::mutex slots_mutex_;
+  std::map<std::pair<const void*, std::type_index>, std::shared_ptr<void>> slots_;
 };
 
 // A write transaction. On SQLite it takes the write lock at once (BEGIN IMMEDIATE) so two

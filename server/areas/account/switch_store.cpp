@@ -12,7 +12,7 @@ nlohmann::json switch_store(Ctx& ctx) {
   const auto target = store::scope_in_brand(ctx.db(), ctx.brand(), store_id);
   if (!target) throw not_found("门店不存在");
   move_session_to_store(ctx.db(), ctx.caller().session_id(), target->store_id());
-  return auth::user_record(ctx.db(), ctx.caller().account_id(), *target);
+  return auth::user_record(ctx.services.db, ctx.db(), ctx.caller().account_id(), *target);
 }
 
 }  // namespace korva::server::account

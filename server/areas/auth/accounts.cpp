@@ -48,35 +48,55 @@ void set_password(soci::session& sql, std::int64_t account_id, const std::string
       soci::use(now), soci::use(account_id);
 }
 
-nlohmann::json user_record(soci::session& sql, std::int64_t account_id, const StoreScope& store) {
-  const auto current = store::load(sql, store);
-  soci::row raw;
-  sql << "SELECT a.id, a.name, a.avatar, j.name, a.mobile, a.created_at, a.mobile_verified_at, a.is_admin, "
-         "a.is_brand_admin FROM accounts a LEFT JOIN jobs j ON j.id = a.job_id WHERE a.id = :id",
-      soci::use(account_id), soci::into(raw);
-  if (!sql.got_data() || !current) throw not_found("账号不存在");
-  const RowReader r(raw);
-  const bool is_brand_admin = r.flag(8);
-  const bool is_admin = r.flag(7) || is_brand_admin;
-  const auto& zone = current->timezone;
-  nlohmann::json verified = nullptr;
-  if (const auto at = r.optional_integer(6)) verified = format_local(*at, zone);
-  return {{"id", r.integer(0)},
-          {"name", r.text(1)},
-          {"avatar", r.text(2)},
-          {"job", r.text(3)},
-          {"mobile", r.text(4)},
-          {"created_at", format_local(r.integer(5), zone)},
-          {"mobile_verified_at", verified},
-          {"is_admin", is_admin ? 1 : 0},
-          {"is_brand_admin", is_brand_admin ? 1 : 0},
-          {"role", is_admin ? "admin" : "staff"},
+namespace {
+
+struct UserRecordQuery {
+  std::int64_t store_id = 0, brand_id = 0, account_id = 0;
+  std::int64_t id = 0, created_at = 0, verified_at = 0;
+  std::string name, avatar, job, mobile, store_name, store_avatar, zone;
+  soci::indicator job_ind = soci::i_ok, mobile_ind = soci::i_ok, verified_ind = soci::i_ok;
+  int is_admin = 0, is_brand_admin = 0, is_main = 0;
+  soci::statement statement;
+
+  explicit UserRecordQuery(soci::session& sql)
+      : statement((sql.prepare << "SELECT a.id, a.name, a.avatar, j.name, a.mobile, a.created_at, "
+                                  "a.mobile_verified_at, a.is_admin, a.is_brand_admin, s.name, s.avatar, s.is_main, "
+                                  "s.timezone FROM accounts a JOIN stores s ON s.id = :store AND s.brand_id = :brand "
+                                  "LEFT JOIN jobs j ON j.id = a.job_id WHERE a.id = :id",
+                   soci::use(store_id), soci::use(brand_id), soci::use(account_id), soci::into(id), soci::into(name),
+                   soci::into(avatar), soci::into(job, job_ind), soci::into(mobile, mobile_ind),
+                   soci::into(created_at), soci::into(verified_at, verified_ind), soci::into(is_admin),
+                   soci::into(is_brand_admin), soci::into(store_name), soci::into(store_avatar), soci::into(is_main),
+                   soci::into(zone))) {}
+};
+
+}  // namespace
+
+nlohmann::json user_record(Database& db, soci::session& sql, std::int64_t account_id, const StoreScope& store) {
+  auto& q = db.per_connection<UserRecordQuery>(sql);
+  q.store_id = store.store_id();
+  q.brand_id = store.brand_id();
+  q.account_id = account_id;
+  if (!q.statement.execute(true)) throw not_found("账号不存在");
+  const bool brand_admin = q.is_brand_admin != 0;
+  const bool admin = q.is_admin != 0 || brand_admin;
+  return {{"id", q.id},
+          {"name", q.name},
+          {"avatar", q.avatar},
+          {"job", q.job_ind == soci::i_ok ? q.job : ""},
+          {"mobile", q.mobile_ind == soci::i_ok ? q.mobile : ""},
+          {"created_at", format_local(q.created_at, q.zone)},
+          {"mobile_verified_at",
+           q.verified_ind == soci::i_ok ? nlohmann::json(format_local(q.verified_at, q.zone)) : nullptr},
+          {"is_admin", admin ? 1 : 0},
+          {"is_brand_admin", brand_admin ? 1 : 0},
+          {"role", admin ? "admin" : "staff"},
           {"store",
-           {{"id", current->id},
-            {"name", current->name},
-            {"avatar", current->avatar},
-            {"is_main", current->is_main ? 1 : 0},
-            {"brand_id", current->brand_id}}}};
+           {{"id", q.store_id},
+            {"name", q.store_name},
+            {"avatar", q.store_avatar},
+            {"is_main", q.is_main},
+            {"brand_id", q.brand_id}}}};
 }
 
 Provisioned provision_brand(soci::session& sql, Dialect dialect, const NewOwner& owner, std::int64_t now) {

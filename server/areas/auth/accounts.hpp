@@ -40,8 +40,9 @@ std::int64_t create_account(soci::session& sql, const StoreScope& store, const N
 void set_password(soci::session& sql, std::int64_t account_id, const std::string& password_hash,
                   std::int64_t now);
 
-// The user record of /api/store/auth/info for the account working in `store`.
-nlohmann::json user_record(soci::session& sql, std::int64_t account_id, const StoreScope& store);
+// The user record of /api/store/auth/info for the account working in `store`. Read on every
+// session restore, so its statement stays prepared on each connection of `db`.
+nlohmann::json user_record(Database& db, soci::session& sql, std::int64_t account_id, const StoreScope& store);
 
 // A new brand with its main store and that store's brand administrator, in one transaction.
 struct NewOwner {

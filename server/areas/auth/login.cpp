@@ -30,7 +30,8 @@ nlohmann::json login(Ctx& ctx) {
   clear_failures(ctx, mobile);
   if (account->status != kActive) throw refused("账号已停用，请联系管理员");
 
-  const auto session = create_session(ctx.db(), account->id, account->store_id, ctx.now(),
+  // The session starts now, after the deliberately slow password check.
+  const auto session = create_session(ctx.db(), account->id, account->store_id, ctx.services.now(),
                                       ctx.settings().session_ttl.count());
   return {{"token", session.token}};
 }

@@ -27,7 +27,7 @@ nlohmann::json register_store(Ctx& ctx) {
   const NewOwner owner{store_name, industry_id, mobile, *hash, "店长", true};
   const auto made = provision_brand(ctx.db(), ctx.dialect(), owner, ctx.now());
   const auto session =
-      create_session(ctx.db(), made.account_id, made.store_id, ctx.now(), ctx.settings().session_ttl.count());
+      create_session(ctx.db(), made.account_id, made.store_id, ctx.services.now(), ctx.settings().session_ttl.count());
   return {{"token", session.token}};
 }
 
