@@ -62,7 +62,12 @@ Status download(const std::string& url, bool allow_http, const DownloadObserver&
   const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
                                                                  &curl_easy_cleanup);
   if (!curl) return fail("无法创建 HTTP 客户端");
-  Transfer t{.curl = curl.get(), .observer = &observer, .write = &write, .started = false, .received = 0, .error = {}};
+  Transfer t{.curl = curl.get(),
+             .observer = &observer,
+             .write = &write,
+             .started = false,
+             .received = 0,
+             .error = {}};
   CURL* h = curl.get();
   curl_easy_setopt(h, CURLOPT_URL, url.c_str());
   curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, allow_http ? "http,https" : "https");

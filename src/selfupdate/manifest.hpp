@@ -38,7 +38,6 @@ struct OfferedUpdate {
 
 // The update to offer: the release when it has a build for this platform and its version is
 // newer than `current_version` (the shell's version ordering), else nothing.
-std::optional<OfferedUpdate> decide(const ClientRelease& release,
-                                    std::string_view current_version);
+std::optional<OfferedUpdate> decide(const ClientRelease& release, std::string_view current_version);
 
 }  // namespace korva::selfupdate

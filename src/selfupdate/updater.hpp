@@ -15,9 +15,9 @@ namespace korva::selfupdate {
 
 struct UpdaterSettings {
   std::string current_version;
-  std::string platform;           // e.g. "linux-x86_64"
-  std::string default_endpoint;   // used unless KORVA_DESKTOP_UPDATE_BASE is set
-  std::string public_key;         // base64 text of the minisign public-key file
+  std::string platform;             // e.g. "linux-x86_64"
+  std::string default_endpoint;     // used unless KORVA_DESKTOP_UPDATE_BASE is set
+  std::string public_key;           // base64 text of the minisign public-key file
   std::filesystem::path installed;  // the executable to replace
 };
 

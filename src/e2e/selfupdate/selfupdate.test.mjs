@@ -170,6 +170,19 @@ describe('client self-update', () => {
     const again = await startInstalled(binary, updates);
     try {
       assert.equal((await call(again.driver, 'desktop_info')).app_version, '1.0.6');
+      // process_exit ends the shell.
+      const [pid] = again.shellPids();
+      assert.ok(pid, 'shell process');
+      assert.equal(await call(again.driver, 'process_exit', { code: 0 }), null);
+      let alive = true;
+      for (let i = 0; i < 100 && alive; i++) {
+        await sleep(100);
+        alive = await readFile(`/proc/${pid}/stat`, 'utf8').then(
+          (stat) => !/^\d+ \(.*\) Z /.test(stat),
+          () => false,
+        );
+      }
+      assert.equal(alive, false, 'the shell ended');
     } finally {
       await again.stop();
     }

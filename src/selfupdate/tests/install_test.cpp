@@ -101,11 +101,11 @@ TEST_F(InstallTest, TransferErrorTextIsKept) {
 
 TEST_F(InstallTest, MissingInstalledFileFailsBeforeDownloading) {
   bool fetched = false;
-  const auto done = install_build(dir_.path() / "absent", key(), sig(kNew),
-                                  [&](const ChunkWriter&) {
-                                    fetched = true;
-                                    return ok_status();
-                                  });
+  const auto done =
+      install_build(dir_.path() / "absent", key(), sig(kNew), [&](const ChunkWriter&) {
+        fetched = true;
+        return ok_status();
+      });
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error().rfind(kInstallFailed, 0), 0U);
   EXPECT_FALSE(fetched);

@@ -67,8 +67,8 @@ TEST(SelfUpdateDecision, OffersOnlyNewerVersionsWithABuild) {
     const char* current;
     bool offered;
   } cases[] = {
-      {"1.0.7", "1.0.6", true},   {"1.0.6", "1.0.6", false}, {"1.0.5", "1.0.6", false},
-      {"v1.1.0", "1.0.6", true},  {"1.0.10", "1.0.9", true}, {"1.0.7-beta.1", "1.0.7", false},
+      {"1.0.7", "1.0.6", true},        {"1.0.6", "1.0.6", false},  {"1.0.5", "1.0.6", false},
+      {"v1.1.0", "1.0.6", true},       {"1.0.10", "1.0.9", true},  {"1.0.7-beta.1", "1.0.7", false},
       {"1.0.7", "1.0.7-beta.1", true}, {"2.0.0", "10.0.0", false},
   };
   for (const auto& c : cases) {

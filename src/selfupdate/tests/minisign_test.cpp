@@ -36,7 +36,11 @@ class MinisignTest : public ::testing::Test {
 TestKey* MinisignTest::key_ = nullptr;
 TestKey* MinisignTest::other_ = nullptr;
 
-const std::string kBuild = std::string("\x7f" "ELF build bytes\n", 17) + std::string(70000, 'x');
+const std::string kBuild = std::string(
+                               "\x7f"
+                               "ELF build bytes\n",
+                               17) +
+                           std::string(70000, 'x');
 
 TEST_F(MinisignTest, GoodSignatureVerifies) {
   const auto sig = signature(key_->sign(kBuild, "timestamp:1 file:korva-store-admin"));
@@ -133,8 +137,10 @@ TEST_F(MinisignTest, PublicKeyForms) {
 
 TEST(MinisignParse, MalformedInputsAreRefused) {
   for (const std::string text : {
-           "", "not base64!", "dW50cnVzdGVk",  // "untrusted"
-           "RWQ=",                             // "Ed" only
+           "",
+           "not base64!",
+           "dW50cnVzdGVk",  // "untrusted"
+           "RWQ=",          // "Ed" only
            "untrusted comment: x\nRWQ=\n",
        }) {
     EXPECT_FALSE(parse_public_key(text)) << text;

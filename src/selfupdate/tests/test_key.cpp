@@ -71,8 +71,7 @@ std::string TestKey::public_key_line() const {
   return line;
 }
 
-std::string TestKey::sign(const std::string& bytes, const std::string& comment,
-                          bool legacy) const {
+std::string TestKey::sign(const std::string& bytes, const std::string& comment, bool legacy) const {
   const auto file = dir_.path() / "message.bin";
   const auto sig = dir_.path() / "message.minisig";
   write_file(file, bytes);

@@ -41,15 +41,14 @@ class UpdaterTest : public ::testing::Test {
                                          .installed = installed_});
   }
 
-  void publish(const std::string& version, const std::string& build,
-               const std::string& signature) {
+  void publish(const std::string& version, const std::string& build, const std::string& signature) {
     const nlohmann::json manifest = {
         {"version", version},
         {"notes", "说明"},
         {"pub_date", "2026-12-17T00:00:00Z"},
         {"platforms",
-         {{"linux-x86_64", {{"url", server_.url("/desktop/updater/build.bin")},
-                            {"signature", signature}}}}}};
+         {{"linux-x86_64",
+           {{"url", server_.url("/desktop/updater/build.bin")}, {"signature", signature}}}}}};
     server_.set("/desktop/updater/latest.json", CannedResponse{.body = manifest.dump()});
     server_.set("/desktop/updater/build.bin", CannedResponse{.body = build});
   }
