@@ -22,8 +22,9 @@ setupInstallability();
 
 const app = createApp(App);
 app.use(ArcoVueIcon);
-app.use(router);
+// The stores first: the router's first navigation runs guards that read them.
 app.use(pinia);
+app.use(router);
 installGlobalComponents(app);
 installDirectives(app);
 app.mount('#app');
