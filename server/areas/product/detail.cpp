@@ -9,7 +9,7 @@ nlohmann::json detail(Ctx& ctx) {
   const auto id = ctx.in().required_id("id", "商品");
   const auto row = find_product(ctx.db(), ctx.store(), id);
   if (!row) throw not_found("商品不存在");
-  return product_json(*row, ctx);
+  return product_json(*row);
 }
 
 }  // namespace korva::server::product

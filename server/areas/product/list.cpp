@@ -21,7 +21,7 @@ nlohmann::json list(Ctx& ctx) {
 
   const auto page = list_products(ctx.db(), ctx.store(), filter);
   nlohmann::json rows = nlohmann::json::array();
-  for (const auto& row : page.rows) rows.push_back(product_json(row, ctx));
+  for (const auto& row : page.rows) rows.push_back(product_json(row));
   return {{"list", std::move(rows)}, {"total", page.total}, {"page", filter.page}};
 }
 

@@ -4,7 +4,7 @@
 
 namespace korva::server::product {
 
-nlohmann::json product_json(const ProductRow& row, const Ctx& ctx) {
+nlohmann::json product_json(const ProductRow& row) {
   const auto& f = row.fields;
   nlohmann::json category_id = nullptr;
   nlohmann::json category = nullptr;
@@ -34,9 +34,7 @@ nlohmann::json product_json(const ProductRow& row, const Ctx& ctx) {
           {"online", f.online ? 1 : 0},
           {"integral_switch", f.integral_switch ? 1 : 0},
           {"integral", f.integral},
-          {"sales_count", row.sales_count},
-          {"created_at", ctx.local_time(row.created_at)},
-          {"updated_at", ctx.local_time(row.updated_at)}};
+          {"sales_count", row.sales_count}};
 }
 
 nlohmann::json category_json(const CategoryRow& row) {

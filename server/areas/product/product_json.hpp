@@ -5,13 +5,12 @@
 #include "areas/product/category_repo.hpp"
 #include "areas/product/product_repo.hpp"
 #include "areas/product/unit_repo.hpp"
-#include "core/context.hpp"
 
 namespace korva::server::product {
 
-// Money in yuan, flags 0/1, times in the store's zone; `category` is null when the item has
-// none; `cover` is the first image and `description` the subtitle (points exchange).
-nlohmann::json product_json(const ProductRow& row, const Ctx& ctx);
+// Money in yuan, flags 0/1; `category` is null when the item has none; `cover` is the first
+// image and `description` the subtitle (points exchange).
+nlohmann::json product_json(const ProductRow& row);
 nlohmann::json category_json(const CategoryRow& row);
 nlohmann::json unit_json(const UnitRow& row);
 

@@ -10,8 +10,9 @@ namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 // Trigrams of a long search that are weighed before choosing the driver.
 constexpr std::size_t kMaxWeighed = 8;
-// Counting stops here: beyond it a posting list is "long" and its exact length is not needed.
-constexpr long long kCountCap = 1000;
+// Posting lists are counted only up to a cap: first a small one, then, when every list
+// reached it, a larger one. Lists longer than the last cap count as equally long.
+constexpr long long kCountCaps[] = {256, 4096};
 // Grams checked besides the driver (each an index probe per candidate).
 constexpr std::size_t kMaxFilters = 2;
 
@@ -44,9 +45,8 @@ std::vector<std::int64_t> spread(const std::vector<std::int64_t>& all, std::size
   return out;
 }
 
-long long capped_count(soci::session& sql, const StoreScope& store, std::int64_t gram) {
+long long capped_count(soci::session& sql, const StoreScope& store, std::int64_t gram, long long cap) {
   const std::int64_t store_id = store.store_id();
-  const long long cap = kCountCap;
   long long count = 0;
   sql << "SELECT COUNT(*) FROM (SELECT 1 FROM product_search_grams WHERE store_id = :s AND gram = :g "
          "LIMIT :cap) capped",
@@ -196,14 +196,21 @@ SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_
     plan.grams = grams;
     return plan;
   }
+  // The shortest posting list drives the search; the next ones filter its candidates.
   std::vector<std::pair<long long, std::int64_t>> weighed;
-  for (const auto gram : spread(grams, kMaxWeighed)) {
-    const long long count = capped_count(sql, store, gram);
-    if (count == 0) {
-      plan.nothing = true;
-      return plan;
+  for (const long long cap : kCountCaps) {
+    weighed.clear();
+    bool below_cap = false;
+    for (const auto gram : spread(grams, kMaxWeighed)) {
+      const long long count = capped_count(sql, store, gram, cap);
+      if (count == 0) {
+        plan.nothing = true;
+        return plan;
+      }
+      below_cap = below_cap || count < cap;
+      weighed.emplace_back(count, gram);
     }
-    weighed.emplace_back(count, gram);
+    if (below_cap) break;
   }
   std::stable_sort(weighed.begin(), weighed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

@@ -96,7 +96,6 @@ TEST_F(ProductTest, TheFormSavesTheWholeRecord) {
   EXPECT_EQ(saved["description"], "500ml");
   EXPECT_EQ(saved["sales_count"], 0);
   EXPECT_EQ(saved["stock_warn"], 0);
-  EXPECT_EQ(saved["created_at"], "2025-06-15 23:06:40");
 
   // The interface leaves out every empty key; each of them is cleared, not kept.
   save({{"id", id}, {"type", 1}, {"name", "洗发水"}});
