@@ -54,8 +54,12 @@ export default defineConfig(({ mode }) => {
     },
     server: {
       port: 5173,
+      // Only the back end's paths: the sources of web/api/ are served under /api/ too.
       proxy: {
-        '/api': { target: env.VITE_DEV_PROXY ?? 'http://127.0.0.1:8080', changeOrigin: true },
+        '^/api/(store|common|captcha|verify)/': {
+          target: env.VITE_DEV_PROXY ?? 'http://127.0.0.1:8080',
+          changeOrigin: true,
+        },
       },
     },
     test: {
