@@ -7,42 +7,16 @@
 // posting list of its one bigram; a longer search reads the shortest posting list of its
 // trigrams, keeps the items that also hold two more of them, and checks the survivors
 // against search_key. Only a one-character search reads every item of the store.
-//
-// A gram is a number: a bigram is (c1 << 21) | c2, a trigram (c1 << 42) | (c2 << 21) | c3
-// over the case-folded code points (every code point fits in 21 bits, and c1 is never 0,
-// so trigrams never collide with bigrams).
 #include <cstdint>
 #include <soci/soci.h>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "areas/product/product_grams.hpp"
 #include "core/scope.hpp"
 
 namespace korva::server::product {
-
-// ASCII letters in lower case; everything else as it is.
-std::string fold_case(std::string_view text);
-
-// Code points of UTF-8 text; a byte that does not start a valid sequence counts as U+FFFD.
-std::vector<char32_t> code_points(std::string_view text);
-
-// The grams of one text, sorted, without repeats.
-std::vector<std::int64_t> text_grams(std::string_view text);
-
-// The grams of an item: those of its name and of its barcode (never across the two).
-std::vector<std::int64_t> item_grams(std::string_view name, std::string_view bar_code);
-
-// The grams a search for `words` looks up: the bigram of two characters, the trigrams of
-// three or more (in the order they occur, without repeats); none for one character.
-std::vector<std::int64_t> query_grams(std::string_view words);
-
-// The value of products.search_key: folded name, a line break, folded barcode. The
-// words cannot hold a line break, so they never match across the two.
-std::string search_key(std::string_view name, std::string_view bar_code);
-
-// "%words%" for LIKE … ESCAPE '!', with the words folded and %, _ and ! escaped.
-std::string like_pattern(std::string_view words);
 
 // Index maintenance, inside the caller's write transaction.
 void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product_id,

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "areas/product/product_form_input.hpp"
-#include "areas/product/product_search.hpp"
+#include "areas/product/product_grams.hpp"
 #include "core/api_error.hpp"
 #include "core/body_decoding.hpp"
 
