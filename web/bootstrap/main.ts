@@ -1,6 +1,7 @@
 import { createApp } from 'vue';
 import ArcoVueIcon from '@arco-design/web-vue/es/icon';
 import { setupDayjs } from './dayjs';
+import { isDesktop } from './env';
 import { setupInstallability } from './installability';
 import App from './App.vue';
 import './global.css';
@@ -28,3 +29,10 @@ app.use(router);
 installGlobalComponents(app);
 installDirectives(app);
 app.mount('#app');
+
+// The automatic desktop update runs in the background, once per window, only in the shell.
+if (isDesktop) {
+  import('./autoUpdate')
+    .then(({ runAutoUpdate }) => runAutoUpdate())
+    .catch((error: unknown) => console.warn('[auto-update] 启动检查失败', error));
+}

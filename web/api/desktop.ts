@@ -1,0 +1,71 @@
+/**
+ * Thin wrappers of the desktop shell's native commands. Each loads the bridge on first use and
+ * passes the command's result or failure through unchanged. Outside the shell every call fails.
+ */
+
+export interface DesktopBridge {
+  invoke<T = unknown>(command: string, args?: Record<string, unknown>): Promise<T>;
+}
+
+let bridge: DesktopBridge | undefined;
+
+/** The shell's bridge; fails when the page does not run inside the shell. */
+export function loadBridge(): DesktopBridge {
+  if (!bridge) {
+    const found = typeof window === 'undefined' ? undefined : window.__KORVA_DESKTOP__;
+    if (!found) throw new Error('当前不在桌面客户端中');
+    bridge = found;
+  }
+  return bridge;
+}
+
+/** Forget the loaded bridge (tests swap it). */
+export function resetBridge(): void {
+  bridge = undefined;
+}
+
+export async function invokeDesktop<T>(
+  command: string,
+  args: Record<string, unknown> = {},
+): Promise<T> {
+  return loadBridge().invoke<T>(command, args);
+}
+
+export interface DesktopInfo {
+  app_version?: string | null;
+  platform?: string | null;
+  current_version?: string | null;
+  active_version?: string | null;
+  update_base?: string | null;
+}
+
+export interface FrontendUpdate {
+  version: string;
+  notes?: string | null;
+}
+
+export interface SilentReceipt {
+  pixels: string;
+  width: number;
+  height: number;
+  heightMm: number;
+  printerName?: string;
+}
+
+export const printReceiptSilent = (receipt: SilentReceipt) =>
+  invokeDesktop<unknown>('print_receipt_silent', { ...receipt });
+export const listPrinters = () => invokeDesktop<string[]>('list_printers');
+export const desktopInfo = () => invokeDesktop<DesktopInfo>('desktop_info');
+export const checkFrontendUpdate = () =>
+  invokeDesktop<FrontendUpdate | null>('check_frontend_update');
+export const applyFrontendUpdate = () => invokeDesktop<string>('apply_frontend_update');
+
+/** A failure's message: the bridge rejects with plain strings, other code with errors. */
+export function failureMessage(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  if (error && typeof error === 'object' && 'message' in error) {
+    return String((error as { message: unknown }).message);
+  }
+  return String(error);
+}
