@@ -165,7 +165,7 @@ describe('the member import sub-tab', () => {
     );
   const startButton = () => wrapper!.get('[data-testid="member-import-start"]');
   const listed = () =>
-    wrapper!.findAll('.arco-upload-list-item-name').map((el) => el.text().trim());
+    wrapper!.findAll('[data-testid="member-import-chosen"]').map((el) => el.text().trim());
 
   it('shows the note, the hint and the nine column rules', async () => {
     await mountTab();
@@ -197,16 +197,19 @@ describe('the member import sub-tab', () => {
     expect(api.importMembers).not.toHaveBeenCalled();
   });
 
-  it('takes one .xlsx file and refuses a second one', async () => {
+  it('takes one .xlsx file, refuses a second one until it is removed', async () => {
     await mountTab();
     await choose('会员.XLSX');
     expect(listed()).toEqual(['会员.XLSX']);
     expect(startButton().attributes('disabled')).toBeUndefined();
-    // The choice stays offered, so a second file gets its message.
-    expect(wrapper!.find('.arco-upload-hide').exists()).toBe(false);
     await choose('另一个.xlsx');
     expect(Message.warning).toHaveBeenCalledWith('只能选择一个文件，请先移除已选择的文件');
     expect(listed()).toEqual(['会员.XLSX']);
+    await wrapper!.get('[data-testid="member-import-remove"]').trigger('click');
+    expect(listed()).toEqual([]);
+    expect(startButton().attributes('disabled')).toBeDefined();
+    await choose('另一个.xlsx');
+    expect(listed()).toEqual(['另一个.xlsx']);
   });
 
   it('imports the file and shows the counts in the warning style with the failure lines', async () => {
