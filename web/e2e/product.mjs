@@ -217,7 +217,7 @@ describe('catalogue', () => {
   });
 
   it('edits it: the form shows the stored values and saves the changes', async () => {
-    await tableRow(page, name).getByRole('button', { name: '编辑' }).click();
+    await tableRow(page, name).locator('.arco-link', { hasText: '编辑' }).click();
     const form = productForm(page);
     await form.getByText('修改产品').waitFor();
     await page.waitForFunction(
@@ -251,7 +251,7 @@ describe('catalogue', () => {
   });
 
   it('takes it off the mall: the switch turned off is saved', async () => {
-    await tableRow(page, renamed).getByRole('button', { name: '编辑' }).click();
+    await tableRow(page, renamed).locator('.arco-link', { hasText: '编辑' }).click();
     const form = productForm(page);
     await form.getByText('修改产品').waitFor();
     const online = form.getByTestId('product-form-online');
@@ -268,7 +268,7 @@ describe('catalogue', () => {
     assert.equal(saved.online, 0);
 
     // Opened again, the switch is off, and saving keeps it off.
-    await tableRow(page, renamed).getByRole('button', { name: '编辑' }).click();
+    await tableRow(page, renamed).locator('.arco-link', { hasText: '编辑' }).click();
     await form.getByText('修改产品').waitFor();
     await page.waitForFunction(
       (value) =>
@@ -283,7 +283,7 @@ describe('catalogue', () => {
   });
 
   it('deletes it after the confirmation', async () => {
-    await tableRow(page, renamed).getByRole('button', { name: '删除' }).click();
+    await tableRow(page, renamed).locator('.arco-link', { hasText: '删除' }).click();
     const confirm = page.locator('.arco-popconfirm').filter({ hasText: '确认删除?' });
     await confirm.getByRole('button', { name: '确定' }).click();
     await page.getByText('操作成功').last().waitFor();
