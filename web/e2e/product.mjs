@@ -1,6 +1,6 @@
 // Browser tests of the catalogue ("项目商品") and the item picker against a real korva-server.
 // Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs; the picker runs on a harness page
-// served by the Vite development server (e2e/harness/).
+// (e2e/harness/) built from the same sources.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
@@ -309,7 +309,7 @@ describe('item picker', () => {
   let harness;
 
   before(async () => {
-    harness = await startHarness({ apiBase: server.base });
+    harness = await startHarness({ apiBase: server.base, pages: ['product-select'] });
   });
 
   after(async () => {
@@ -329,7 +329,7 @@ describe('item picker', () => {
 
     const { page } = await open();
     await page.addInitScript((token) => localStorage.setItem('token', token), admin.token);
-    await page.goto(`${harness.base}/e2e/harness/product-select.html`);
+    await page.goto(harness.page('product-select'));
     await page.getByTestId('open-picker').click();
     const dialog = page.locator('.arco-modal').filter({ hasText: '选择商品' });
     await dialog.getByPlaceholder('输入商品名称/条码').fill('拣选测试');
