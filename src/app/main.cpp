@@ -91,10 +91,9 @@ int main(int argc, char** argv) {
   static app::CommandTable commands(runtime);
   app::register_all_commands(commands, ctx);
 
-  shell->register_commands(
-      [](const std::string& name, const nlohmann::json& args, const platform::Reply& reply) {
-        commands.dispatch(name, args, reply);
-      });
+  shell->register_commands([](const platform::BridgeCallText& call, const platform::Reply& reply) {
+    commands.dispatch_text(call, reply);
+  });
   shell->register_scheme("app", app::make_app_scheme_handler(ctx));
 
   // Decompress the built-in interface while the toolkit starts, so that the first page load

@@ -11,6 +11,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace korva::platform;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
 
+  // Splitting reads only the name; whatever it hands over refers to the message.
+  if (const auto split = split_bridge_call(input); split && split->message != input) std::abort();
+
   const auto call = parse_bridge_call(input);
   if (!call) return 0;
   const CommandArgs args(call->command, call->args);

@@ -1,5 +1,6 @@
 #include "platform/command_bridge.hpp"
 
+#include <optional>
 #include <utility>
 
 namespace korva::platform {
@@ -51,6 +52,49 @@ Result<BridgeCall> parse_bridge_call(std::string_view json_text) {
   call.command = command->get<std::string>();
   if (const auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
   return call;
+}
+
+namespace {
+
+// The call when `text` has the script's exact shape; nothing otherwise.
+std::optional<BridgeCallText> split_plain_call(std::string_view text) {
+  constexpr std::string_view kHead = R"({"command":")";
+  constexpr std::string_view kArgs = R"(,"args":)";
+  if (text.size() < kHead.size() + kArgs.size() + 3 || text.substr(0, kHead.size()) != kHead ||
+      text.back() != '}') {
+    return std::nullopt;
+  }
+  std::size_t end = kHead.size();
+  bool escaped = false;
+  for (; end < text.size(); ++end) {
+    const char c = text[end];
+    if (escaped) {
+      escaped = false;
+    } else if (c == '\\') {
+      escaped = true;
+    } else if (c == '"') {
+      break;
+    }
+  }
+  if (end >= text.size()) return std::nullopt;
+  const std::string_view name_json = text.substr(kHead.size() - 1, end - kHead.size() + 2);
+  const std::size_t args_at = end + 1 + kArgs.size();
+  if (text.substr(end + 1, kArgs.size()) != kArgs || args_at >= text.size() - 1) {
+    return std::nullopt;
+  }
+  auto name = nlohmann::json::parse(name_json, nullptr, /*allow_exceptions=*/false);
+  if (!name.is_string()) return std::nullopt;
+  return BridgeCallText{name.get<std::string>(),
+                        std::string(text.substr(args_at, text.size() - 1 - args_at)), text};
+}
+
+}  // namespace
+
+Result<BridgeCallText> split_bridge_call(std::string_view json_text) {
+  if (auto plain = split_plain_call(json_text)) return std::move(*plain);
+  auto call = parse_bridge_call(json_text);
+  if (!call) return fail(call.error());
+  return BridgeCallText{std::move(call->command), call->args.dump(), json_text};
 }
 
 std::string unknown_command_text(std::string_view command) {

@@ -51,11 +51,16 @@ enum class Execution {
 };
 
 using CommandHandler = std::function<void(const nlohmann::json& args, Reply reply)>;
+// A handler that reads the argument value's JSON text itself ("null" when the page sent
+// none), for commands whose arguments are too large for a general JSON document.
+using TextCommandHandler = std::function<void(std::string_view args_json, Reply reply)>;
 
+// Exactly one of the two handlers is set.
 struct Command {
   std::string name;
   Execution execution = Execution::kSync;
   CommandHandler handler;
+  TextCommandHandler text_handler;
 };
 
 // One call as the page's script sends it: {"command": name, "args": value-or-null}.
@@ -67,6 +72,18 @@ struct BridgeCall {
 // Reads a call from the JSON text the injected script posts. Fails with a text for anything
 // else (not JSON, not an object, no command name).
 Result<BridgeCall> parse_bridge_call(std::string_view json_text);
+
+// One call with its argument value left as JSON text.
+struct BridgeCallText {
+  std::string command;
+  std::string args_json;     // "null" when the page sent none
+  std::string_view message;  // the whole message, for commands that read it in full
+};
+
+// Splits a call without reading its arguments: the injected script writes
+// {"command":"name","args":…} with no spaces, and only the name is read. Any other text is
+// read in full (parse_bridge_call), with the same failures. The result refers to `json_text`.
+Result<BridgeCallText> split_bridge_call(std::string_view json_text);
 
 // Text of the rejection for a name that is not in the table.
 std::string unknown_command_text(std::string_view command);

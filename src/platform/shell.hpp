@@ -15,10 +15,9 @@
 
 namespace korva::platform {
 
-// Receives every bridge call on the main thread: the command name, its arguments (null when
-// the page sent none) and the reply to complete.
-using CommandDispatcher =
-    std::function<void(const std::string& name, const nlohmann::json& args, Reply reply)>;
+// Receives every bridge call on the main thread, its arguments still JSON text
+// (split_bridge_call), and the reply to complete.
+using CommandDispatcher = std::function<void(const BridgeCallText& call, Reply reply)>;
 
 struct ShellOptions {
   std::string application_id;  // also names the webview's storage folder

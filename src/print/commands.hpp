@@ -14,8 +14,8 @@ namespace korva::app {
 inline void register_print_commands(CommandTable& table, const ShellContext& ctx) {
   const std::shared_ptr<print::PrintSystem> system = print::make_cups_print_system();
   (void)table.add_sync(print::kListCommand, print::list_printers_handler(ctx.main_thread, system));
-  (void)table.add_sync(print::kPrintCommand,
-                       print::print_receipt_silent_handler(ctx.main_thread, system));
+  (void)table.add_sync_text(print::kPrintCommand,
+                            print::print_receipt_silent_text_handler(ctx.main_thread, system));
 }
 
 }  // namespace korva::app

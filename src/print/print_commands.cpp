@@ -104,4 +104,11 @@ void print_receipt_silent_text(platform::MainThread& main_thread, PrintSystem& s
   reply.ok(outcome_json(print_receipt_silent(main_thread, system, std::move(*bitmap))));
 }
 
+platform::TextCommandHandler print_receipt_silent_text_handler(
+    platform::MainThread& main_thread, std::shared_ptr<PrintSystem> system) {
+  return [&main_thread, system](std::string_view args_json, const platform::Reply& reply) {
+    print_receipt_silent_text(main_thread, *system, args_json, reply);
+  };
+}
+
 }  // namespace korva::print

@@ -41,5 +41,8 @@ platform::CommandHandler print_receipt_silent_handler(platform::MainThread& main
 // which saves the general JSON document of two million numbers. Same answers otherwise.
 void print_receipt_silent_text(platform::MainThread& main_thread, PrintSystem& system,
                                std::string_view args_json, const platform::Reply& reply);
+// The bridge handler of print_receipt_silent on the argument text.
+platform::TextCommandHandler print_receipt_silent_text_handler(platform::MainThread& main_thread,
+                                                               std::shared_ptr<PrintSystem> system);
 
 }  // namespace korva::print

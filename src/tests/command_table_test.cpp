@@ -87,5 +87,48 @@ TEST_F(CommandTableTest, AsyncCommandAfterShutdownIsRejected) {
   ASSERT_TRUE(sink->error());
 }
 
+TEST_F(CommandTableTest, TextCommandsGetTheArgumentTextOthersTheReadMessage) {
+  std::string seen;
+  ASSERT_TRUE(table_.add_sync_text("raw", [&](std::string_view text, const platform::Reply& r) {
+    seen = text;
+    r.ok_null();
+  }));
+  ASSERT_TRUE(table_.add_sync(
+      "echo", [](const json& args, const platform::Reply& reply) { reply.ok(args); }));
+
+  const std::string raw_message = R"({"command":"raw","args":{"pixels":[1, 2]}})";
+  auto raw = platform::split_bridge_call(raw_message);
+  ASSERT_TRUE(raw);
+  auto [r1, s1] = testing::recording_reply("raw");
+  table_.dispatch_text(*raw, r1);
+  EXPECT_EQ(seen, R"({"pixels":[1, 2]})");
+  EXPECT_EQ(s1->result(), "null");
+
+  // Through the parsed path the text handler sees the value written out again.
+  auto [r2, s2] = testing::recording_reply("raw");
+  table_.dispatch("raw", json::parse(R"({"a":[1, 2]})"), r2);
+  EXPECT_EQ(seen, R"({"a":[1,2]})");
+
+  // A command without a text handler reads the whole message, as before: trailing members
+  // after the arguments are allowed.
+  const std::string echo_message = R"({"command":"echo","args":{"a":1},"extra":2})";
+  auto echo = platform::split_bridge_call(echo_message);
+  ASSERT_TRUE(echo);
+  auto [r3, s3] = testing::recording_reply("echo");
+  table_.dispatch_text(*echo, r3);
+  EXPECT_EQ(s3->result(), R"({"a":1})");
+
+  const std::string missing = R"({"command":"nope","args":null})";
+  auto nope = platform::split_bridge_call(missing);
+  ASSERT_TRUE(nope);
+  auto [r4, s4] = testing::recording_reply("nope");
+  table_.dispatch_text(*nope, r4);
+  EXPECT_EQ(s4->error(), "command `nope` not found");
+
+  EXPECT_FALSE(table_.add(platform::Command{"both", platform::Execution::kSync,
+                                            [](const json&, const platform::Reply&) {},
+                                            [](std::string_view, const platform::Reply&) {}}));
+}
+
 }  // namespace
 }  // namespace korva::app

@@ -78,5 +78,42 @@ TEST(BridgeCall, RefusesAnythingElse) {
   }
 }
 
+TEST(BridgeCall, SplitsTheScriptsMessageWithoutReadingTheArguments) {
+  struct Case {
+    const char* message;
+    const char* command;
+    const char* args_json;
+  };
+  const Case cases[] = {
+      // The script's own shape: the argument text is handed over as written, even when it
+      // is not JSON (its command reads it and refuses it).
+      {R"({"command":"print_receipt_silent","args":{"pixels":[1,2],"width":1}})",
+       "print_receipt_silent", R"({"pixels":[1,2],"width":1})"},
+      {R"({"command":"desktop_info","args":null})", "desktop_info", "null"},
+      {R"({"command":"a\"b\\","args":[1]})", "a\"b\\", "[1]"},
+      {R"({"command":"x","args":{"a":1},"extra":1})", "x", R"({"a":1},"extra":1)"},
+      // Anything else is read in full.
+      {R"({ "command": "x", "args": {"a": 1} })", "x", R"({"a":1})"},
+      {R"({"args":{"a":1},"command":"x"})", "x", R"({"a":1})"},
+      {R"({"command":"x"})", "x", "null"},
+      {R"({"command":"x","args":})", nullptr, nullptr},
+      {R"({"command":"\ud800","args":1})", nullptr, nullptr},
+      {R"({"command":"x)", nullptr, nullptr},
+      {"", nullptr, nullptr},
+      {"[]", nullptr, nullptr},
+  };
+  for (const Case& c : cases) {
+    const auto call = split_bridge_call(c.message);
+    if (c.command == nullptr) {
+      EXPECT_FALSE(call) << c.message;
+      continue;
+    }
+    ASSERT_TRUE(call) << c.message;
+    EXPECT_EQ(call->command, c.command) << c.message;
+    EXPECT_EQ(call->args_json, c.args_json) << c.message;
+    EXPECT_EQ(call->message, c.message);
+  }
+}
+
 }  // namespace
 }  // namespace korva::platform

@@ -37,31 +37,8 @@ describe('silent receipt printing', () => {
 
   const print = (args) => invokeCommand(driver, 'print_receipt_silent', args);
 
-  it('lists the CUPS queues', async () => {
-    const listed = await invokeCommand(driver, 'list_printers');
-    assert.equal(listed.ok, true, listed.error);
-    assert.deepEqual(listed.value, ['korva-e2e', 'korva-it', 'korva-it-rejecting']);
-  });
-
-  it('prints a 438 × 1200 receipt on one 58 × 100 mm page with the pixels in place', async () => {
-    const count = await driver.executeScript(
-      drawReceiptScript,
-      RECEIPT_WIDTH,
-      RECEIPT_HEIGHT,
-      MARKS,
-    );
-    assert.equal(count, RECEIPT_WIDTH * RECEIPT_HEIGHT * 4);
-    await removeOutput(QUEUE);
-
-    const printed = await driver.executeAsyncScript(printKeptReceiptScript, {
-      width: RECEIPT_WIDTH,
-      height: RECEIPT_HEIGHT,
-      heightMm: 100,
-      printerName: ` ${QUEUE} `,
-    });
-    assert.equal(printed.ok, true, printed.error);
-    assert.equal(printed.json, '{"ok":true,"message":"已发送到打印机"}');
-
+  // The one page of the drawn receipt, with its marks in place.
+  const checkPrintedReceipt = async () => {
     const file = await waitForOutput(QUEUE);
     const info = await pdfInfo(file);
     assert.equal(info.pages, 1);
@@ -105,6 +82,79 @@ describe('silent receipt printing', () => {
         `${probe.name} at ${probe.x.toFixed(1)},${probe.y.toFixed(1)} pt: ${seen}`,
       );
     }
+  };
+
+  it('lists the CUPS queues', async () => {
+    const listed = await invokeCommand(driver, 'list_printers');
+    assert.equal(listed.ok, true, listed.error);
+    assert.deepEqual(listed.value, ['korva-e2e', 'korva-it', 'korva-it-rejecting']);
+  });
+
+  it('prints a 438 × 1200 receipt on one 58 × 100 mm page with the pixels in place', async () => {
+    const count = await driver.executeScript(
+      drawReceiptScript,
+      RECEIPT_WIDTH,
+      RECEIPT_HEIGHT,
+      MARKS,
+    );
+    assert.equal(count, RECEIPT_WIDTH * RECEIPT_HEIGHT * 4);
+    await removeOutput(QUEUE);
+
+    const printed = await driver.executeAsyncScript(printKeptReceiptScript, {
+      width: RECEIPT_WIDTH,
+      height: RECEIPT_HEIGHT,
+      heightMm: 100,
+      printerName: ` ${QUEUE} `,
+    });
+    assert.equal(printed.ok, true, printed.error);
+    assert.equal(printed.json, '{"ok":true,"message":"已发送到打印机"}');
+
+    await checkPrintedReceipt();
+  });
+
+  it('prints the canvas bytes as they come, a Uint8ClampedArray', async () => {
+    await driver.executeScript(drawReceiptScript, RECEIPT_WIDTH, RECEIPT_HEIGHT, MARKS);
+    await removeOutput(QUEUE);
+    const printed = await driver.executeAsyncScript(
+      `const [args, done] = arguments;
+       const pixels = new Uint8ClampedArray(window.__korvaReceipt);
+       window.__KORVA_DESKTOP__.invoke('print_receipt_silent', { ...args, pixels }).then(
+         (value) => done({ ok: true, json: JSON.stringify(value) }),
+         (error) => done({ ok: false, error: String(error) }));`,
+      { width: RECEIPT_WIDTH, height: RECEIPT_HEIGHT, heightMm: 100, printerName: QUEUE },
+    );
+    assert.equal(printed.ok, true, printed.error);
+    assert.equal(printed.json, '{"ok":true,"message":"已发送到打印机"}');
+    await checkPrintedReceipt();
+  });
+
+  it('sends every kind of byte array as its numbers', async () => {
+    const outcomes = await driver.executeAsyncScript(
+      `const [done] = arguments;
+       const bytes = [0, 0, 0, 255, 255, 255, 255, 255];
+       const views = [
+         new Uint8Array(bytes),
+         new Uint8ClampedArray(bytes),
+         new Uint16Array(bytes),
+         new Float64Array(bytes),
+         new Uint8Array(new Uint8Array([9, ...bytes, 9]).buffer, 1, 8),
+         new Uint8Array(7),
+       ];
+       Promise.all(views.map((pixels) =>
+         window.__KORVA_DESKTOP__.invoke('print_receipt_silent',
+           { pixels, width: 1, height: 2, heightMm: 10, printerName: 'korva-nowhere' })
+           .then((value) => JSON.stringify(value), (error) => 'error: ' + String(error))))
+         .then(done);`,
+    );
+    const notHere = JSON.stringify({ ok: false, message: notFound('korva-nowhere') });
+    assert.deepEqual(outcomes, [
+      notHere,
+      notHere,
+      notHere,
+      notHere,
+      notHere,
+      JSON.stringify({ ok: false, message: '小票位图数据不完整：期望 8 字节，实际 7 字节' }),
+    ]);
   });
 
   it('answers every refusal with its exact message', async () => {

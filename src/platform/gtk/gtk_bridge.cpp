@@ -83,19 +83,19 @@ gboolean on_message(WebKitUserContentManager* /*manager*/, JSCValue* value,
   const std::string text = raw != nullptr ? raw : "";
   g_free(raw);
 
-  const auto parsed = parse_bridge_call(text);
+  // Only the name is read here; the arguments stay text until their command reads them.
+  const auto parsed = split_bridge_call(text);
   if (!parsed) {
     webkit_script_message_reply_return_error_message(reply, parsed.error().c_str());
     return TRUE;
   }
   const std::string& name = parsed->command;
-  const nlohmann::json& args = parsed->args;
 
   auto handles = std::make_shared<MessageHandles>(reply, jsc_value_get_context(value));
   auto sink = std::make_shared<GtkReplySink>(shell->gtk_main_thread(), std::move(handles));
   Reply call(name, std::move(sink));
   if (shell->dispatcher()) {
-    shell->dispatcher()(name, args, call);
+    shell->dispatcher()(*parsed, call);
   } else {
     call.fail(unknown_command_text(name));
   }
