@@ -95,7 +95,7 @@ const lastQuery = () => vi.mocked(api.getProductList).mock.calls.at(-1)?.[0];
 const tab = (title: string) =>
   wrapper!.findAll('.arco-tabs-tab').find((el) => el.text().trim() === title)!;
 const button = (text: string) =>
-  wrapper!.findAll('button, .arco-link').find((el) => el.text().trim() === text);
+  wrapper!.findAll<HTMLElement>('button, .arco-link').find((el) => el.text().trim() === text);
 const shown = (text: string) => {
   const el = button(text);
   return Boolean(el) && el!.element.style.display !== 'none';
@@ -159,7 +159,7 @@ describe('the catalogue screen', () => {
   it('deletes an item after the confirmation and reloads page 1', async () => {
     await mountPage();
     await wrapper!
-      .findAll('button, .arco-link')
+      .findAll<HTMLElement>('button, .arco-link')
       .filter((el) => el.text().trim() === '删除')[1]
       .trigger('click');
     await flushPromises();
@@ -194,7 +194,7 @@ describe('the catalogue screen', () => {
     const row = Array.from(dialog.querySelectorAll('.arco-table-tr')).find((tr) =>
       tr.textContent?.includes('汽车'),
     )!;
-    Array.from(row.querySelectorAll('button, .arco-link'))
+    Array.from(row.querySelectorAll<HTMLElement>('button, .arco-link'))
       .find((el) => el.textContent?.trim() === '删除')!
       .click();
     await flushPromises();
