@@ -109,14 +109,8 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
                       "created_at, updated_at) VALUES (:s, :t, :n, :b, :p, 100, :k, :c, :u) RETURNING id",
        soci::use(store_id), soci::use(type), soci::use(name), soci::use(bar_code), soci::use(price), soci::use(key),
        soci::use(now), soci::use(now), soci::into(id));
-  std::string grams_sql;
-  std::size_t batched = 0;
-  const auto flush = [&] {
-    if (batched == 0) return;
-    sql << "INSERT INTO product_search_grams (store_id, gram, product_id) VALUES " + grams_sql;
-    grams_sql.clear();
-    batched = 0;
-  };
+  // Grams go in sorted, so the index is built front to back instead of at random places.
+  std::vector<std::pair<std::int64_t, long long>> grams;
   for (int i = 1; i <= count; ++i) {
     name = kBrands[random() % kBrands.size()] + kGoods[random() % kGoods.size()] + " " +
            kSizes[random() % kSizes.size()];
@@ -125,12 +119,22 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
     type = name.find("洗车") != std::string::npos || name.find("剪发") != std::string::npos ? 2 : 1;
     price = static_cast<long long>(100 + random() % 50000);
     insert.execute(true);
-    for (const auto gram : product::item_grams(name, bar_code)) {
-      if (batched > 0) grams_sql += ',';
-      grams_sql += "(" + std::to_string(store_id) + "," + std::to_string(gram) + "," + std::to_string(id) + ")";
-      if (++batched == 500) flush();
-    }
+    for (const auto gram : product::item_grams(name, bar_code)) grams.emplace_back(gram, id);
     out.bar_codes.push_back(bar_code);
+  }
+  std::sort(grams.begin(), grams.end());
+  std::string values;
+  std::size_t batched = 0;
+  const auto flush = [&] {
+    if (batched == 0) return;
+    sql << "INSERT INTO product_search_grams (store_id, gram, product_id) VALUES " + values;
+    values.clear();
+    batched = 0;
+  };
+  for (const auto& [gram, product_id] : grams) {
+    if (batched > 0) values += ',';
+    values += "(" + std::to_string(store_id) + "," + std::to_string(gram) + "," + std::to_string(product_id) + ")";
+    if (++batched == 500) flush();
   }
   flush();
 }
@@ -300,10 +304,16 @@ int main(int argc, char** argv) {
       {"barcode piece, 7 digits", seeded.bar_codes[seeded.bar_codes.size() / 2].substr(3, 7)},
       {"whole barcode, 1 item", seeded.bar_codes[seeded.bar_codes.size() / 3]},
       {"no match", "不存在的商品"},
-      {"1 character (reads every item)", "水"},
+      {"1 character, ~13%", "水"},
       {"no words, first page", ""},
   };
-  soci::session sql(db.pool());
+  // The bare queries run on a connection of their own, set up as the server sets up its own.
+  auto measuring = Database::open(*url, 1);
+  if (!measuring) {
+    std::cerr << measuring.error() << "\n";
+    return 1;
+  }
+  soci::session sql((*measuring)->pool());
   std::printf("\n%-34s %8s | %9s %9s | %9s %9s | %6s %6s\n", "search (page of 20)", "total", "SQL p50", "SQL p99",
               "HTTP p50", "HTTP p99", "p50 x", "p99 x");
   int status = 0;

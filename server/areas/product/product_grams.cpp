@@ -17,8 +17,9 @@ std::int64_t trigram(char32_t a, char32_t b, char32_t c) {
 }
 
 void append_grams(const std::vector<char32_t>& points, std::vector<std::int64_t>& out) {
-  for (std::size_t i = 0; i + 1 < points.size(); ++i) {
-    out.push_back(bigram(points[i], points[i + 1]));
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    out.push_back(static_cast<std::int64_t>(points[i]));
+    if (i + 1 < points.size()) out.push_back(bigram(points[i], points[i + 1]));
     if (i + 2 < points.size()) out.push_back(trigram(points[i], points[i + 1], points[i + 2]));
   }
 }
@@ -73,6 +74,7 @@ std::vector<char32_t> code_points(std::string_view text) {
       }
     }
     if (valid && (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))) valid = false;
+    if (point == 0) valid = false;
     if (valid) {
       out.push_back(point);
       i += length;
@@ -102,12 +104,18 @@ std::vector<std::int64_t> item_grams(std::string_view name, std::string_view bar
 std::vector<std::int64_t> query_grams(std::string_view words) {
   const auto points = code_points(fold_case(words));
   std::vector<std::int64_t> out;
+  if (points.size() == 1) out.push_back(static_cast<std::int64_t>(points[0]));
   if (points.size() == 2) out.push_back(bigram(points[0], points[1]));
   for (std::size_t i = 0; i + 2 < points.size(); ++i) {
     const auto gram = trigram(points[i], points[i + 1], points[i + 2]);
     if (std::find(out.begin(), out.end(), gram) == out.end()) out.push_back(gram);
   }
   return out;
+}
+
+bool exact_gram(std::string_view words) {
+  const auto length = code_points(words).size();
+  return length >= 1 && length <= 3;
 }
 
 std::string search_key(std::string_view name, std::string_view bar_code) {

@@ -22,6 +22,10 @@ class Builder {
   SqlText out_;
 };
 
+bool other_filters(const ProductFilter& filter) {
+  return filter.type || filter.category_id != kAllCategories || filter.only_integral;
+}
+
 // FROM and WHERE, shared by the page and the count.
 void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan,
                 bool with_category) {
@@ -57,7 +61,9 @@ void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter
     b.text(" AND p.category_id = ").value(filter.category_id);
   }
   if (filter.only_integral) b.text(" AND p.integral_switch = 1");
-  if (!filter.words.empty()) b.text(" AND p.search_key LIKE ").value(plan.pattern).text(" ESCAPE '!'");
+  if (!filter.words.empty() && !(by_grams && plan.exact)) {
+    b.text(" AND p.search_key LIKE ").value(plan.pattern).text(" ESCAPE '!'");
+  }
 }
 
 template <typename Into>
@@ -93,8 +99,16 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
   rows.text(" LIMIT ").value(filter.page_size).text(" OFFSET ").value((filter.page - 1) * filter.page_size);
 
   Builder count;
-  count.text("SELECT COUNT(*)");
-  from_where(count, store, filter, plan, false);
+  if (by_grams && plan.exact && plan.grams.size() == 1 && !other_filters(filter)) {
+    // The posting list is the answer: grams exist only for live items of the store.
+    count.text("SELECT COUNT(*) FROM product_search_grams g WHERE g.store_id = ")
+        .value(store.store_id())
+        .text(" AND g.gram = ")
+        .value(plan.grams.front());
+  } else {
+    count.text("SELECT COUNT(*)");
+    from_where(count, store, filter, plan, false);
+  }
   return {rows.take(), count.take()};
 }
 

@@ -76,6 +76,7 @@ SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_
   SearchPlan plan;
   plan.pattern = like_pattern(words);
   const auto grams = query_grams(words);
+  plan.exact = exact_gram(words);
   if (grams.size() <= 1) {
     plan.grams = grams;
     return plan;

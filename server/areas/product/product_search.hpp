@@ -2,11 +2,12 @@
 // The words filter of the catalogue: an item matches when its name or its barcode contains
 // the words, ASCII letters compared without case.
 //
-// Every two- and three-character piece ("gram") of a live item's name and barcode is kept
-// in product_search_grams under the item's store. A search for two characters reads the
-// posting list of its one bigram; a longer search reads the shortest posting list of its
-// trigrams, keeps the items that also hold two more of them, and checks the survivors
-// against search_key. Only a one-character search reads every item of the store.
+// Every piece of one to three characters ("gram", product_grams.hpp) of a live item's name
+// and barcode is kept in product_search_grams under the item's store. A search of up to
+// three characters reads the posting list of its one gram, which decides the match alone
+// (so its count never touches the items); a longer search reads the shortest posting list
+// of its trigrams, keeps the items that also hold two more of them, and checks the
+// survivors against search_key. No search reads every item of the store.
 #include <cstdint>
 #include <soci/soci.h>
 #include <string>
@@ -30,6 +31,7 @@ void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t pro
 // How one search runs.
 struct SearchPlan {
   bool nothing = false;             // a gram occurs in no item of the store: no match at all
+  bool exact = false;               // the one gram decides the match: no final check
   std::vector<std::int64_t> grams{};  // the driving gram first, then up to two filters; empty: scan
   std::string pattern{};              // the final check against search_key
 };

@@ -43,11 +43,11 @@ std::string utf8(const std::u32string& points) {
   return out;
 }
 
-// Every piece of 2 to 5 characters of `text` is found through the item's grams.
+// Every piece of 1 to 5 characters of `text` is found through the item's grams.
 void pieces_are_indexed(const std::string& text, const std::vector<std::int64_t>& grams) {
   const auto points = product::code_points(text);
   for (std::size_t from = 0; from < points.size(); ++from) {
-    for (std::size_t length = 2; length <= 5 && from + length <= points.size(); ++length) {
+    for (std::size_t length = 1; length <= 5 && from + length <= points.size(); ++length) {
       const auto piece = utf8(std::u32string(points.begin() + static_cast<std::ptrdiff_t>(from),
                                              points.begin() + static_cast<std::ptrdiff_t>(from + length)));
       for (const auto gram : product::query_grams(piece)) {

@@ -39,7 +39,7 @@ TEST(ProductSearch, GramsOfAnItemCoverEverySubstringQuery) {
   for (const auto& text : {name, bar_code}) {
     const auto points = code_points(text);
     for (std::size_t from = 0; from < points.size(); ++from) {
-      for (std::size_t length = 2; from + length <= points.size(); ++length) {
+      for (std::size_t length = 1; from + length <= points.size(); ++length) {
         std::u32string piece(points.begin() + static_cast<std::ptrdiff_t>(from),
                              points.begin() + static_cast<std::ptrdiff_t>(from + length));
         std::string utf8;
@@ -67,13 +67,24 @@ TEST(ProductSearch, GramsNeverSpanNameAndBarcode) {
 
 TEST(ProductSearch, QueryGramsByLength) {
   EXPECT_TRUE(query_grams("").empty());
-  EXPECT_TRUE(query_grams("洗").empty());  // one character: the search reads every item
-  EXPECT_EQ(query_grams("洗发").size(), 1u);
-  EXPECT_EQ(query_grams("洗发水").size(), 1u);
+  EXPECT_FALSE(exact_gram(""));
+  for (const auto* words : {"洗", "洗发", "洗发水", "a", "Ab", "abc"}) {
+    EXPECT_EQ(query_grams(words).size(), 1u) << words;
+    EXPECT_TRUE(exact_gram(words)) << words;
+  }
   EXPECT_EQ(query_grams("abcd").size(), 2u);
-  EXPECT_EQ(query_grams("aaaaa").size(), 1u);  // repeats once
-  // Bigrams and trigrams never share a number.
-  EXPECT_NE(query_grams("ab").front(), query_grams("\x01" "ab").front());
+  EXPECT_FALSE(exact_gram("abcd"));
+  EXPECT_EQ(query_grams("aaaaa").size(), 1u);  // repeats once, and still needs the final check
+  EXPECT_FALSE(exact_gram("aaaaa"));
+  // Unigrams, bigrams and trigrams never share a number; NUL cannot make them meet.
+  const auto b = query_grams("b").front();
+  const auto ab = query_grams("ab").front();
+  const auto xab = query_grams("xab").front();
+  EXPECT_LT(b, std::int64_t{1} << 21);
+  EXPECT_GE(ab, std::int64_t{1} << 21);
+  EXPECT_LT(ab, std::int64_t{1} << 42);
+  EXPECT_GE(xab, std::int64_t{1} << 42);
+  EXPECT_NE(query_grams(std::string("\0b", 2)).front(), b);
   EXPECT_EQ(query_grams("AB"), query_grams("ab"));
 }
 
@@ -106,6 +117,20 @@ TEST(ProductListSql, UsesOnlyTheConditionsOfTheFilter) {
     // The page adds its LIMIT and OFFSET.
     EXPECT_EQ(sql.rows.params.size(), c.params + 2) << sql.rows.text;
   }
+}
+
+TEST(ProductListSql, AnExactGramCountsOnItsPostingList) {
+  const auto store = StoreScope::trusted(7, 3);
+  const SearchPlan plan{.exact = true, .grams = {42}, .pattern = like_pattern("洗发")};
+  const auto alone = list_sql(store, ProductFilter{.words = "洗发"}, plan);
+  EXPECT_EQ(alone.count.text, "SELECT COUNT(*) FROM product_search_grams g WHERE g.store_id = :p0 AND g.gram = :p1");
+  EXPECT_EQ(alone.rows.text.find("LIKE"), std::string::npos);
+  EXPECT_NE(alone.rows.text.find("ORDER BY g.product_id DESC"), std::string::npos);
+  // Another filter needs the items themselves, still without the final check.
+  const auto typed = list_sql(store, ProductFilter{.type = 1, .words = "洗发"}, plan);
+  EXPECT_NE(typed.count.text.find("CROSS JOIN products p"), std::string::npos);
+  EXPECT_NE(typed.count.text.find("p.type = "), std::string::npos);
+  EXPECT_EQ(typed.count.text.find("LIKE"), std::string::npos);
 }
 
 TEST(ProductListSql, GramSearchDrivesFromThePostingList) {
