@@ -41,20 +41,22 @@ int create_store(const CreateStoreOptions& options) {
     const std::int64_t now = system_now();
     if (options.branch_of == 0) {
       const auto made = auth::provision_brand(
-          sql, db->dialect(), {options.name, options.industry_id, options.mobile, *hash, "店长", false}, now);
+          sql, db->dialect(),
+          {options.name, options.industry_id, options.mobile, *hash, "店长", false}, now);
       std::cout << made.store_id << "\n";
       return 0;
     }
     std::int64_t brand_id = 0;
-    sql << "SELECT brand_id FROM stores WHERE id = :id", soci::use(options.branch_of), soci::into(brand_id);
+    sql << "SELECT brand_id FROM stores WHERE id = :id", soci::use(options.branch_of),
+        soci::into(brand_id);
     if (!sql.got_data()) {
       spdlog::error("门店 {} 不存在", options.branch_of);
       return 1;
     }
     WriteTx tx(sql, db->dialect());
     if (auth::mobile_taken(sql, options.mobile)) throw conflict("该手机号已注册");
-    const auto store_id =
-        store::create_store(sql, BrandScope::trusted(brand_id), options.name, options.industry_id, false, now);
+    const auto store_id = store::create_store(sql, BrandScope::trusted(brand_id), options.name,
+                                              options.industry_id, false, now);
     auth::create_account(sql, StoreScope::trusted(store_id, brand_id),
                          {options.mobile, "店长", *hash, true, false, {"*"}, false}, now);
     tx.commit();

@@ -18,9 +18,9 @@ constexpr const char* kCashierMobile = "13800000001";
 // What the demo cashier may do: take payments, look up members and orders, see their own
 // performance. No settings, no refunds, no stock changes.
 const std::vector<std::string>& cashier_permissions() {
-  static const std::vector<std::string> keys = {"trade:order",  "trade:quick", "trade:open-card", "trade:usecard",
-                                                "member:list",  "member:detail", "order:detail",
-                                                "stats:my-performance", "appointment:form"};
+  static const std::vector<std::string> keys = {
+      "trade:order",   "trade:quick",  "trade:open-card",      "trade:usecard",   "member:list",
+      "member:detail", "order:detail", "stats:my-performance", "appointment:form"};
   return keys;
 }
 
@@ -46,14 +46,15 @@ int seed_demo(const SeedOptions& options) {
     if (auth::mobile_taken(sql, kAdminMobile)) {
       WriteTx tx(sql, db->dialect());
       for (const auto* mobile : {kAdminMobile, kCashierMobile}) {
-        if (const auto account = auth::find_login(sql, mobile)) auth::set_password(sql, account->id, *hash, now);
+        if (const auto account = auth::find_login(sql, mobile))
+          auth::set_password(sql, account->id, *hash, now);
       }
       tx.commit();
       spdlog::info("demo accounts exist; passwords set");
       return 0;
     }
-    const auto made = auth::provision_brand(sql, db->dialect(),
-                                            {"柯沃演示总店", 11, kAdminMobile, *hash, "演示店长", true}, now);
+    const auto made = auth::provision_brand(
+        sql, db->dialect(), {"柯沃演示总店", 11, kAdminMobile, *hash, "演示店长", true}, now);
     WriteTx tx(sql, db->dialect());
     sql << "UPDATE brands SET name = '柯沃演示品牌' WHERE id = :id", soci::use(made.brand_id);
     const auto brand = BrandScope::trusted(made.brand_id);
@@ -63,9 +64,11 @@ int seed_demo(const SeedOptions& options) {
     sql << "INSERT INTO jobs (store_id, name, created_at) VALUES (:s, '收银员', :t) RETURNING id",
         soci::use(made.store_id), soci::use(now), soci::into(job_id);
     const auto cashier = auth::create_account(
-        sql, main_store, {kCashierMobile, "演示收银员", *hash, false, false, cashier_permissions(), true}, now);
+        sql, main_store,
+        {kCashierMobile, "演示收银员", *hash, false, false, cashier_permissions(), true}, now);
     sql << "UPDATE accounts SET job_id = :j WHERE id = :id", soci::use(job_id), soci::use(cashier);
-    sql << "UPDATE stores SET contact_name = '演示店长', contact_mobile = :m, address = '演示路 1 号' WHERE id = :id",
+    sql << "UPDATE stores SET contact_name = '演示店长', contact_mobile = :m, address = '演示路 1 "
+           "号' WHERE id = :id",
         soci::use(std::string(kAdminMobile)), soci::use(made.store_id);
     tx.commit();
     spdlog::info("demo brand seeded: administrator {}, cashier {}", kAdminMobile, kCashierMobile);

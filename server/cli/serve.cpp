@@ -18,8 +18,9 @@ int serve(ServeOptions options) {
     spdlog::error("{}", listen.error());
     return 2;
   }
-  const std::size_t threads =
-      options.threads > 0 ? options.threads : std::max<std::size_t>(2, std::thread::hardware_concurrency());
+  const std::size_t threads = options.threads > 0
+                                  ? options.threads
+                                  : std::max<std::size_t>(2, std::thread::hardware_concurrency());
   auto db = open_database(options.db, threads + 1);
   if (!db) return 1;
 
@@ -28,7 +29,8 @@ int serve(ServeOptions options) {
   settings.max_json_bytes = options.max_json_kb * 1024;
   settings.max_upload_bytes = options.max_upload_kb * 1024;
   if (settings.contact_image.empty()) {
-    if (auto png = qr_png(settings.contact_qr_text)) settings.contact_image = data_url("image/png", *png);
+    if (auto png = qr_png(settings.contact_qr_text))
+      settings.contact_image = data_url("image/png", *png);
   }
   if (settings.test_captcha_answer) {
     spdlog::warn("test setting on: every captcha answer is fixed; never use this outside tests");
@@ -36,7 +38,8 @@ int serve(ServeOptions options) {
   if (settings.bench_echo) spdlog::warn("benchmark echo route /api/common/echo is on");
 
   std::vector<std::string> origins = {"app://localhost", "http://" + options.listen};
-  if (listen->host == "127.0.0.1") origins.push_back("http://localhost:" + std::to_string(listen->port));
+  if (listen->host == "127.0.0.1")
+    origins.push_back("http://localhost:" + std::to_string(listen->port));
   for (auto& origin : options.cors_origins) origins.push_back(origin);
   const CorsPolicy cors(std::move(origins));
 
@@ -52,7 +55,8 @@ int serve(ServeOptions options) {
   http.max_body_bytes = std::max(settings.max_json_bytes, settings.max_upload_bytes + 64 * 1024);
   http.web_root = options.web_root;
   http.update_root = options.update_root;
-  spdlog::info("korva-server: {} routes, database {}, {} threads", routes.all().size(), (*db).display(), threads);
+  spdlog::info("korva-server: {} routes, database {}, {} threads", routes.all().size(),
+               (*db).display(), threads);
   const auto ran = run_http_server(http, dispatcher, cors, uploads);
   if (!ran) {
     spdlog::error("{}", ran.error());

@@ -8,18 +8,18 @@ namespace korva::server {
 
 // Envelope codes. 0 is success; 401 makes the interface offer a new login.
 enum class ErrorCode : int {
-  kInvalid = 400,        // malformed body, wrong key type, a value out of its rules
-  kUnauthorized = 401,   // no session, or an expired or revoked one
-  kForbidden = 403,      // the caller lacks the permission key or role
-  kNotFound = 404,       // no such record (or one outside the caller's store or brand)
-  kMethod = 405,         // the path exists with another method
-  kConflict = 409,       // the record already exists (mobile already registered, ...)
-  kTooLarge = 413,       // body over its limit
-  kUnsupported = 415,    // upload that is not an image
-  kRefused = 422,        // a business rule refused the request (wrong password, wrong code)
-  kTooMany = 429,        // rate limit or login lockout
-  kInternal = 500,       // anything unexpected; details only in the server log
-  kUnavailable = 503,    // an outside service (SMS gateway) failed
+  kInvalid = 400,       // malformed body, wrong key type, a value out of its rules
+  kUnauthorized = 401,  // no session, or an expired or revoked one
+  kForbidden = 403,     // the caller lacks the permission key or role
+  kNotFound = 404,      // no such record (or one outside the caller's store or brand)
+  kMethod = 405,        // the path exists with another method
+  kConflict = 409,      // the record already exists (mobile already registered, ...)
+  kTooLarge = 413,      // body over its limit
+  kUnsupported = 415,   // upload that is not an image
+  kRefused = 422,       // a business rule refused the request (wrong password, wrong code)
+  kTooMany = 429,       // rate limit or login lockout
+  kInternal = 500,      // anything unexpected; details only in the server log
+  kUnavailable = 503,   // an outside service (SMS gateway) failed
 };
 
 class ApiError : public std::runtime_error {
@@ -39,11 +39,15 @@ inline ApiError unauthorized(std::string message = "登录状态已失效，请�
 inline ApiError forbidden(std::string message = "没有操作权限") {
   return {ErrorCode::kForbidden, std::move(message)};
 }
-inline ApiError not_found(std::string message) { return {ErrorCode::kNotFound, std::move(message)}; }
+inline ApiError not_found(std::string message) {
+  return {ErrorCode::kNotFound, std::move(message)};
+}
 inline ApiError conflict(std::string message) { return {ErrorCode::kConflict, std::move(message)}; }
 inline ApiError refused(std::string message) { return {ErrorCode::kRefused, std::move(message)}; }
 inline ApiError too_many(std::string message) { return {ErrorCode::kTooMany, std::move(message)}; }
-inline ApiError too_large(std::string message) { return {ErrorCode::kTooLarge, std::move(message)}; }
+inline ApiError too_large(std::string message) {
+  return {ErrorCode::kTooLarge, std::move(message)};
+}
 inline ApiError unsupported(std::string message) {
   return {ErrorCode::kUnsupported, std::move(message)};
 }

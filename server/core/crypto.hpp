@@ -10,8 +10,8 @@ namespace korva::server {
 // Call once before any other function here (idempotent, thread-safe).
 bool crypto_init();
 
-std::string random_token();                   // 256 random bits, base64url without padding
-std::string random_hex(std::size_t bytes);    // lower-case hex of `bytes` random bytes
+std::string random_token();                    // 256 random bits, base64url without padding
+std::string random_hex(std::size_t bytes);     // lower-case hex of `bytes` random bytes
 std::string random_digits(std::size_t count);  // uniformly random decimal digits
 std::uint32_t random_below(std::uint32_t bound);
 

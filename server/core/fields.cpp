@@ -18,7 +18,8 @@ std::optional<std::int64_t> integral_of(const nlohmann::json& value) {
   if (value.is_number_integer()) {
     if (value.is_number_unsigned()) {
       const auto u = value.get<std::uint64_t>();
-      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+      if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+        return std::nullopt;
       return static_cast<std::int64_t>(u);
     }
     return value.get<std::int64_t>();
@@ -46,7 +47,8 @@ bool blank_string(const nlohmann::json& value) {
 void check_text(const std::string& text, const std::string& who, const TextRule& rule) {
   if (!valid_utf8(text)) throw invalid(who + "不是有效的 UTF-8 文本");
   for (const unsigned char c : text) {
-    if (c == 0 || c == 0x7f || (c < 0x20 && !(rule.multiline && (c == '\n' || c == '\r' || c == '\t')))) {
+    if (c == 0 || c == 0x7f ||
+        (c < 0x20 && !(rule.multiline && (c == '\n' || c == '\r' || c == '\t')))) {
       throw invalid(who + "含有不允许的控制字符");
     }
   }
@@ -57,8 +59,10 @@ void check_text(const std::string& text, const std::string& who, const TextRule&
 
 }  // namespace
 
-Fields::Fields(nlohmann::json object, std::string path) : object_(std::move(object)), path_(std::move(path)) {
-  if (!object_.is_object()) throw invalid("参数 " + (path_.empty() ? std::string("请求内容") : path_) + " 应为 JSON 对象");
+Fields::Fields(nlohmann::json object, std::string path)
+    : object_(std::move(object)), path_(std::move(path)) {
+  if (!object_.is_object())
+    throw invalid("参数 " + (path_.empty() ? std::string("请求内容") : path_) + " 应为 JSON 对象");
 }
 
 std::string Fields::name_of(std::string_view key) const { return path_ + std::string(key); }
@@ -76,8 +80,8 @@ std::optional<std::string> Fields::text(std::string_view key, TextRule rule) con
   if (value == nullptr) return std::nullopt;
   const std::string who = label_of(*this, key, rule.label);
   if (!value->is_string()) throw invalid("参数 " + name_of(key) + " 应为文本");
-  std::string text = rule.trim ? trim(value->get_ref<const std::string&>())
-                               : value->get_ref<const std::string&>();
+  std::string text =
+      rule.trim ? trim(value->get_ref<const std::string&>()) : value->get_ref<const std::string&>();
   check_text(text, who, rule);
   return text;
 }
@@ -91,14 +95,16 @@ std::string Fields::required_text(std::string_view key, TextRule rule) const {
 std::optional<std::int64_t> Fields::integer(std::string_view key, IntRule rule) const {
   const auto* value = find(key);
   if (value == nullptr || blank_string(*value)) return std::nullopt;
-  const auto number = integral_of(value->is_string() ? nlohmann::json(trim(value->get_ref<const std::string&>())) : *value);
+  const auto number = integral_of(
+      value->is_string() ? nlohmann::json(trim(value->get_ref<const std::string&>())) : *value);
   if (!number) throw invalid("参数 " + name_of(key) + " 应为整数");
   if (*number < rule.min || *number > rule.max) {
     const std::string who = label_of(*this, key, rule.label);
     if (rule.max == std::numeric_limits<std::int64_t>::max()) {
       throw invalid(who + "不能小于 " + std::to_string(rule.min));
     }
-    throw invalid(who + "应在 " + std::to_string(rule.min) + " 到 " + std::to_string(rule.max) + " 之间");
+    throw invalid(who + "应在 " + std::to_string(rule.min) + " 到 " + std::to_string(rule.max) +
+                  " 之间");
   }
   return number;
 }
@@ -172,12 +178,13 @@ std::optional<std::vector<std::string>> Fields::text_list(std::string_view key, 
 }
 
 std::optional<std::vector<std::int64_t>> Fields::integer_list(std::string_view key, ListRule list,
-                                                             IntRule item) const {
+                                                              IntRule item) const {
   const auto* value = find(key);
   if (value == nullptr) return std::nullopt;
   if (!value->is_array()) throw invalid("参数 " + name_of(key) + " 应为数组");
   if (value->size() > list.max_items) {
-    throw invalid(label_of(*this, key, list.label) + "最多 " + std::to_string(list.max_items) + " 项");
+    throw invalid(label_of(*this, key, list.label) + "最多 " + std::to_string(list.max_items) +
+                  " 项");
   }
   std::vector<std::int64_t> out;
   out.reserve(value->size());
@@ -198,8 +205,8 @@ std::optional<std::string> Fields::date(std::string_view key, std::string_view l
   return value;
 }
 
-std::optional<std::pair<std::string, std::string>> Fields::date_range(std::string_view key,
-                                                                      std::string_view label) const {
+std::optional<std::pair<std::string, std::string>> Fields::date_range(
+    std::string_view key, std::string_view label) const {
   const auto* value = find(key);
   if (value == nullptr) return std::nullopt;
   if (value->is_array() && value->empty()) return std::nullopt;
@@ -216,7 +223,8 @@ std::optional<std::pair<std::string, std::string>> Fields::date_range(std::strin
     (i == 0 ? range.first : range.second) = day;
   }
   if (range.first > range.second) {
-    throw invalid((label.empty() ? "参数 " + name_of(key) + " " : std::string(label)) + "的开始日期晚于结束日期");
+    throw invalid((label.empty() ? "参数 " + name_of(key) + " " : std::string(label)) +
+                  "的开始日期晚于结束日期");
   }
   return range;
 }
@@ -233,7 +241,8 @@ std::optional<std::vector<Fields>> Fields::objects(std::string_view key, ListRul
   if (value == nullptr) return std::nullopt;
   if (!value->is_array()) throw invalid("参数 " + name_of(key) + " 应为数组");
   if (value->size() > list.max_items) {
-    throw invalid(label_of(*this, key, list.label) + "最多 " + std::to_string(list.max_items) + " 项");
+    throw invalid(label_of(*this, key, list.label) + "最多 " + std::to_string(list.max_items) +
+                  " 项");
   }
   std::vector<Fields> out;
   out.reserve(value->size());

@@ -55,7 +55,8 @@ class Fields {
   [[nodiscard]] std::optional<std::int64_t> integer(std::string_view key, IntRule rule = {}) const;
   [[nodiscard]] std::int64_t required_integer(std::string_view key, IntRule rule = {}) const;
   // Record ids: integers of at least 1.
-  [[nodiscard]] std::optional<std::int64_t> id(std::string_view key, std::string_view label = {}) const;
+  [[nodiscard]] std::optional<std::int64_t> id(std::string_view key,
+                                               std::string_view label = {}) const;
   [[nodiscard]] std::int64_t required_id(std::string_view key, std::string_view label = {}) const;
 
   // 0/1, true/false, "0"/"1", "true"/"false".
@@ -68,10 +69,11 @@ class Fields {
                                                                   ListRule list = {},
                                                                   TextRule item = {}) const;
   [[nodiscard]] std::optional<std::vector<std::int64_t>> integer_list(std::string_view key,
-                                                                     ListRule list = {},
-                                                                     IntRule item = {}) const;
+                                                                      ListRule list = {},
+                                                                      IntRule item = {}) const;
   // "YYYY-MM-DD" (validated calendar date).
-  [[nodiscard]] std::optional<std::string> date(std::string_view key, std::string_view label = {}) const;
+  [[nodiscard]] std::optional<std::string> date(std::string_view key,
+                                                std::string_view label = {}) const;
   // An array of two dates, first not after the second.
   [[nodiscard]] std::optional<std::pair<std::string, std::string>> date_range(
       std::string_view key, std::string_view label = {}) const;

@@ -33,12 +33,14 @@ bool valid_timezone(std::string_view name) {
 }
 
 std::string format_local(std::int64_t unix_seconds, std::string_view timezone) {
-  const auto zoned = date::make_zoned(zone_of(timezone), seconds_point{std::chrono::seconds{unix_seconds}});
+  const auto zoned =
+      date::make_zoned(zone_of(timezone), seconds_point{std::chrono::seconds{unix_seconds}});
   return date::format("%Y-%m-%d %H:%M:%S", zoned);
 }
 
 std::string format_local_date(std::int64_t unix_seconds, std::string_view timezone) {
-  const auto zoned = date::make_zoned(zone_of(timezone), seconds_point{std::chrono::seconds{unix_seconds}});
+  const auto zoned =
+      date::make_zoned(zone_of(timezone), seconds_point{std::chrono::seconds{unix_seconds}});
   return date::format("%Y-%m-%d", zoned);
 }
 
@@ -57,14 +59,16 @@ std::optional<std::int64_t> parse_local(std::string_view text, std::string_view 
     hour = two(11);
     minute = two(14);
     second = two(17);
-    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return std::nullopt;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+      return std::nullopt;
   }
   const auto number = [&](std::size_t at, std::size_t n) {
     int value = 0;
     for (std::size_t i = 0; i < n; ++i) value = value * 10 + (text[at + i] - '0');
     return value;
   };
-  const date::year_month_day day{date::year{number(0, 4)}, date::month{static_cast<unsigned>(number(5, 2))},
+  const date::year_month_day day{date::year{number(0, 4)},
+                                 date::month{static_cast<unsigned>(number(5, 2))},
                                  date::day{static_cast<unsigned>(number(8, 2))}};
   const date::local_seconds local = date::local_days{day} + std::chrono::hours{hour} +
                                     std::chrono::minutes{minute} + std::chrono::seconds{second};
@@ -73,7 +77,8 @@ std::optional<std::int64_t> parse_local(std::string_view text, std::string_view 
   const auto info = zone->get_info(local);
   date::sys_seconds instant;
   if (info.result == date::local_info::nonexistent) {
-    instant = zone->to_sys(local + (info.second.offset - info.first.offset), date::choose::earliest);
+    instant =
+        zone->to_sys(local + (info.second.offset - info.first.offset), date::choose::earliest);
   } else {
     instant = zone->to_sys(local, date::choose::earliest);
   }

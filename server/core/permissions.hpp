@@ -12,7 +12,7 @@ struct PermissionKey {
 };
 
 struct PermissionGroup {
-  std::string_view name;   // area, the part before the colon
+  std::string_view name;  // area, the part before the colon
   std::string_view title;
   std::vector<PermissionKey> keys;
 };

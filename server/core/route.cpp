@@ -13,7 +13,8 @@ void RouteTable::add(Route route) {
     }
   }
   for (const auto& key : route.keys) {
-    if (!is_known_permission(key)) throw std::logic_error("unknown permission key " + key + " on " + route.path);
+    if (!is_known_permission(key))
+      throw std::logic_error("unknown permission key " + key + " on " + route.path);
   }
   if (route.access == Access::kPublic && (!route.keys.empty() || route.brand_admin)) {
     throw std::logic_error("public route with a permission: " + route.path);

@@ -36,7 +36,8 @@ class StoreScope {
   }
 
  private:
-  StoreScope(std::int64_t store_id, std::int64_t brand_id) : store_id_(store_id), brand_id_(brand_id) {}
+  StoreScope(std::int64_t store_id, std::int64_t brand_id)
+      : store_id_(store_id), brand_id_(brand_id) {}
   friend class Caller;
   std::int64_t store_id_;
   std::int64_t brand_id_;

@@ -16,7 +16,8 @@ class SessionCache {
   static constexpr auto kFresh = std::chrono::seconds(2);
   static constexpr std::size_t kMaxEntries = 20000;
 
-  std::optional<CallerData> find(const std::string& hash, std::int64_t now, std::int64_t ttl_seconds) {
+  std::optional<CallerData> find(const std::string& hash, std::int64_t now,
+                                 std::int64_t ttl_seconds) {
     const std::lock_guard lock(mutex_);
     const auto it = entries_.find(hash);
     if (it == entries_.end()) return std::nullopt;
@@ -79,13 +80,13 @@ NewSession create_session(soci::session& sql, std::int64_t account_id, std::int6
   const std::int64_t expires = now + ttl_seconds;
   sql << "INSERT INTO sessions (token_hash, account_id, store_id, created_at, expires_at) "
          "VALUES (:h, :a, :s, :c, :e) RETURNING id",
-      soci::use(hash), soci::use(account_id), soci::use(store_id), soci::use(now), soci::use(expires),
-      soci::into(session.session_id);
+      soci::use(hash), soci::use(account_id), soci::use(store_id), soci::use(now),
+      soci::use(expires), soci::into(session.session_id);
   return session;
 }
 
-std::optional<Caller> resolve_session(soci::session& sql, const std::string& token, std::int64_t now,
-                                      std::int64_t ttl_seconds) {
+std::optional<Caller> resolve_session(soci::session& sql, const std::string& token,
+                                      std::int64_t now, std::int64_t ttl_seconds) {
   if (token.empty() || token.size() > 128) return std::nullopt;
   const std::string hash = sha256_hex(token);
   if (auto cached = cache().find(hash, now, ttl_seconds)) return Caller(std::move(*cached));
@@ -102,10 +103,11 @@ std::optional<Caller> resolve_session(soci::session& sql, const std::string& tok
          "FROM sessions s JOIN accounts a ON a.id = s.account_id "
          "JOIN stores cur ON cur.id = s.store_id JOIN stores home ON home.id = a.store_id "
          "WHERE s.token_hash = :h AND s.revoked_at IS NULL",
-      soci::use(hash), soci::into(data.session_id), soci::into(data.account_id), soci::into(data.store_id),
-      soci::into(expires_at), soci::into(data.home_store_id), soci::into(data.mobile, mobile_ind),
-      soci::into(status), soci::into(is_admin), soci::into(is_brand_admin), soci::into(permissions),
-      soci::into(data.brand_id), soci::into(data.timezone), soci::into(home_brand);
+      soci::use(hash), soci::into(data.session_id), soci::into(data.account_id),
+      soci::into(data.store_id), soci::into(expires_at), soci::into(data.home_store_id),
+      soci::into(data.mobile, mobile_ind), soci::into(status), soci::into(is_admin),
+      soci::into(is_brand_admin), soci::into(permissions), soci::into(data.brand_id),
+      soci::into(data.timezone), soci::into(home_brand);
   if (!sql.got_data() || expires_at <= now || status != 1) return std::nullopt;
   // A session may only sit in a store of its account's own brand.
   if (home_brand != data.brand_id) return std::nullopt;
@@ -115,28 +117,31 @@ std::optional<Caller> resolve_session(soci::session& sql, const std::string& tok
   data.permissions = data.is_admin ? std::vector<std::string>{"*"} : permissions_of(permissions);
   if (expires_at - now < ttl_seconds / 2) {
     expires_at = now + ttl_seconds;
-    sql << "UPDATE sessions SET expires_at = :e WHERE id = :id", soci::use(expires_at), soci::use(data.session_id);
+    sql << "UPDATE sessions SET expires_at = :e WHERE id = :id", soci::use(expires_at),
+        soci::use(data.session_id);
   }
   cache().store(hash, data, expires_at);
   return Caller(std::move(data));
 }
 
 void revoke_session(soci::session& sql, std::int64_t session_id, std::int64_t now) {
-  sql << "UPDATE sessions SET revoked_at = :t WHERE id = :id AND revoked_at IS NULL", soci::use(now),
-      soci::use(session_id);
+  sql << "UPDATE sessions SET revoked_at = :t WHERE id = :id AND revoked_at IS NULL",
+      soci::use(now), soci::use(session_id);
   cache().forget_if([&](const CallerData& data) { return data.session_id == session_id; });
 }
 
 void revoke_account_sessions(soci::session& sql, std::int64_t account_id, std::int64_t now,
                              std::optional<std::int64_t> keep) {
   const std::int64_t kept = keep.value_or(0);
-  sql << "UPDATE sessions SET revoked_at = :t WHERE account_id = :a AND id <> :k AND revoked_at IS NULL",
+  sql << "UPDATE sessions SET revoked_at = :t WHERE account_id = :a AND id <> :k AND revoked_at IS "
+         "NULL",
       soci::use(now), soci::use(account_id), soci::use(kept);
   forget_account(account_id);
 }
 
 void move_session_to_store(soci::session& sql, std::int64_t session_id, std::int64_t store_id) {
-  sql << "UPDATE sessions SET store_id = :s WHERE id = :id", soci::use(store_id), soci::use(session_id);
+  sql << "UPDATE sessions SET store_id = :s WHERE id = :id", soci::use(store_id),
+      soci::use(session_id);
   cache().forget_if([&](const CallerData& data) { return data.session_id == session_id; });
 }
 

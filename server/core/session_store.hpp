@@ -9,9 +9,10 @@
 // file forgets it at once in this process; other server processes on the same database see
 // the change within those two seconds. Code that changes an account's status, permissions,
 // store or password elsewhere calls forget_account().
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 
 #include "core/caller.hpp"
@@ -28,8 +29,8 @@ NewSession create_session(soci::session& sql, std::int64_t account_id, std::int6
 
 // The caller behind a token, or nullopt when the token is unknown, revoked, expired, or its
 // account is no longer active.
-std::optional<Caller> resolve_session(soci::session& sql, const std::string& token, std::int64_t now,
-                                      std::int64_t ttl_seconds);
+std::optional<Caller> resolve_session(soci::session& sql, const std::string& token,
+                                      std::int64_t now, std::int64_t ttl_seconds);
 
 void revoke_session(soci::session& sql, std::int64_t session_id, std::int64_t now);
 // Every session of the account, except `keep` when given.

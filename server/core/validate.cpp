@@ -22,7 +22,8 @@ std::string required_password(const Fields& in, std::string_view key, std::strin
   auto password = in.text(key, TextRule{.max_chars = 64, .trim = false, .label = label});
   if (!password || password->empty()) throw invalid(std::string(label) + "不能为空");
   const auto length = utf8_length(*password);
-  if (length < kPasswordMin || length > kPasswordMax) throw invalid(std::string(label) + "长度应为6-20位");
+  if (length < kPasswordMin || length > kPasswordMax)
+    throw invalid(std::string(label) + "长度应为6-20位");
   return std::move(*password);
 }
 

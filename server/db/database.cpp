@@ -37,7 +37,8 @@ std::optional<std::string> percent_decode(std::string_view text) {
       out += text[i];
       continue;
     }
-    if (i + 2 >= text.size() || hex_value(text[i + 1]) < 0 || hex_value(text[i + 2]) < 0) return std::nullopt;
+    if (i + 2 >= text.size() || hex_value(text[i + 1]) < 0 || hex_value(text[i + 2]) < 0)
+      return std::nullopt;
     out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
     i += 2;
   }
@@ -65,7 +66,8 @@ korva::Result<std::string> postgres_keywords(const std::string& url) {
   std::string_view database;
   std::string_view query;
   if (slash != std::string_view::npos) {
-    database = rest.substr(slash + 1, question == std::string_view::npos ? std::string_view::npos : question - slash - 1);
+    database = rest.substr(slash + 1, question == std::string_view::npos ? std::string_view::npos
+                                                                         : question - slash - 1);
   }
   if (question != std::string_view::npos) query = rest.substr(question + 1);
   std::string out;
@@ -89,14 +91,16 @@ korva::Result<std::string> postgres_keywords(const std::string& url) {
     const auto close = host_port.find(']');
     if (close == std::string_view::npos) return korva::fail("数据库地址有误：IPv6 地址缺少 ]");
     host = host_port.substr(1, close - 1);
-    if (close + 1 < host_port.size() && host_port[close + 1] == ':') port = host_port.substr(close + 2);
+    if (close + 1 < host_port.size() && host_port[close + 1] == ':')
+      port = host_port.substr(close + 2);
   } else if (const auto colon = host_port.rfind(':'); colon != std::string_view::npos) {
     host = host_port.substr(0, colon);
     port = host_port.substr(colon + 1);
   }
   if (!host.empty()) add_keyword(out, "host", host);
   if (!port.empty()) {
-    if (port.find_first_not_of("0123456789") != std::string_view::npos) return korva::fail("数据库地址有误：端口应为数字");
+    if (port.find_first_not_of("0123456789") != std::string_view::npos)
+      return korva::fail("数据库地址有误：端口应为数字");
     add_keyword(out, "port", port);
   }
   if (!database.empty()) {
@@ -109,7 +113,8 @@ korva::Result<std::string> postgres_keywords(const std::string& url) {
     const auto pair = query.substr(0, amp);
     query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
     const auto eq = pair.find('=');
-    if (eq == std::string_view::npos || eq == 0) return korva::fail("数据库地址有误：参数应为 key=value");
+    if (eq == std::string_view::npos || eq == 0)
+      return korva::fail("数据库地址有误：参数应为 key=value");
     const auto key = pair.substr(0, eq);
     if (key.find_first_not_of("abcdefghijklmnopqrstuvwxyz_") != std::string_view::npos) {
       return korva::fail("数据库地址有误：参数名有误");
@@ -125,14 +130,16 @@ korva::Result<std::string> postgres_keywords(const std::string& url) {
 
 korva::Result<DbUrl> parse_db_url(const std::string& url, const std::filesystem::path& data_dir) {
   if (url.empty() || starts_with(url, "sqlite:")) {
-    std::filesystem::path file = url.empty() ? data_dir / "korva.db" : std::filesystem::path(url.substr(7));
+    std::filesystem::path file =
+        url.empty() ? data_dir / "korva.db" : std::filesystem::path(url.substr(7));
     if (file.empty()) return korva::fail("数据库地址有误：sqlite: 后缺少文件路径");
     const auto text = file.string();
     if (text.find_first_of(" '\"") != std::string::npos) {
       return korva::fail("数据库地址有误：SQLite 文件路径不能含有空格或引号");
     }
     // timeout: seconds a writer waits for the lock held by another connection.
-    return DbUrl{Dialect::kSqlite, "db=" + text + " timeout=10 shared_cache=false", "sqlite:" + text};
+    return DbUrl{Dialect::kSqlite, "db=" + text + " timeout=10 shared_cache=false",
+                 "sqlite:" + text};
   }
   if (starts_with(url, "postgresql://") || starts_with(url, "postgres://")) {
     auto keywords = postgres_keywords(url);

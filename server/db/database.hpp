@@ -2,12 +2,13 @@
 // The store database: SQLite (one file in the data directory, WAL, foreign keys on) or
 // PostgreSQL (for chains), behind one SOCI connection pool. The same SQL runs on both;
 // see server/README.md for the rules that keep it portable.
+#include <soci/soci.h>
+
 #include <cstddef>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <mutex>
-#include <soci/soci.h>
 #include <string>
 #include <typeindex>
 #include <utility>

@@ -2,9 +2,10 @@
 // Reads the columns of a soci::row by position whatever numeric type the backend reported
 // (SQLite and PostgreSQL describe the same column differently: INTEGER, BIGINT, SMALLINT,
 // COUNT(*) …), so repositories can share one SELECT for both databases.
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 
 namespace korva::server {

@@ -32,7 +32,8 @@ std::string bearer_of(std::string_view authorization) {
 
 class Adapter {
  public:
-  Adapter(const HttpOptions& options, const Dispatcher& dispatcher, const CorsPolicy& cors, const UploadStore& uploads)
+  Adapter(const HttpOptions& options, const Dispatcher& dispatcher, const CorsPolicy& cors,
+          const UploadStore& uploads)
       : options_(options), dispatcher_(dispatcher), cors_(cors), uploads_(uploads) {}
 
   restinio::request_handling_status_t operator()(const RequestHandle& req) const {
@@ -47,14 +48,16 @@ class Adapter {
       status = plain(req, restinio::status_internal_server_error(), "服务器内部错误");
     }
     if (spdlog::should_log(spdlog::level::debug)) {
-      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - started);
+      const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(
+          std::chrono::steady_clock::now() - started);
       spdlog::debug("{} {} {} {}us", method.c_str(), path, status, elapsed.count());
     }
     return restinio::request_accepted();
   }
 
  private:
-  int route(const RequestHandle& req, restinio::http_method_id_t method, const std::string& path) const {
+  int route(const RequestHandle& req, restinio::http_method_id_t method,
+            const std::string& path) const {
     const std::string origin(req->header().get_field_or(restinio::http_field::origin, ""));
     const bool cross_allowed = cors_.allows(origin);
     if (method == restinio::http_method_options()) return preflight(req, origin, cross_allowed);
@@ -64,23 +67,28 @@ class Adapter {
     }
     if (path.rfind("/uploads/", 0) == 0) {
       if (const auto file = uploads_.find(std::string_view(path).substr(9))) {
-        return send_file(req, file->path, file->mime, "public, max-age=31536000, immutable", origin, cross_allowed);
+        return send_file(req, file->path, file->mime, "public, max-age=31536000, immutable", origin,
+                         cross_allowed);
       }
       return plain(req, restinio::status_not_found(), "Not Found");
     }
     if (options_.update_root && path.rfind("/desktop/", 0) == 0) {
-      if (const auto file = resolve_static(*options_.update_root, std::string_view(path).substr(8))) {
+      if (const auto file =
+              resolve_static(*options_.update_root, std::string_view(path).substr(8))) {
         return send_file(req, *file, mime_for(*file), "no-cache", origin, cross_allowed);
       }
       return plain(req, restinio::status_not_found(), "Not Found");
     }
     if (options_.web_root) {
-      auto file = resolve_static(*options_.web_root, path == "/" ? "/index.html" : std::string_view(path));
-      if (!file && wants_index_fallback(path)) file = resolve_static(*options_.web_root, "/index.html");
+      auto file =
+          resolve_static(*options_.web_root, path == "/" ? "/index.html" : std::string_view(path));
+      if (!file && wants_index_fallback(path))
+        file = resolve_static(*options_.web_root, "/index.html");
       if (file) {
         const bool hashed = path.rfind("/assets/", 0) == 0;
-        return send_file(req, *file, mime_for(*file), hashed ? "public, max-age=31536000, immutable" : "no-cache",
-                         origin, cross_allowed);
+        return send_file(req, *file, mime_for(*file),
+                         hashed ? "public, max-age=31536000, immutable" : "no-cache", origin,
+                         cross_allowed);
       }
     }
     return plain(req, restinio::status_not_found(), "Not Found");
@@ -93,7 +101,8 @@ class Adapter {
                      : method == restinio::http_method_post() ? Method::kPost
                                                               : Method::kOther;
     request.path = path;
-    request.content_type = std::string(req->header().get_field_or(restinio::http_field::content_type, ""));
+    request.content_type =
+        std::string(req->header().get_field_or(restinio::http_field::content_type, ""));
     request.bearer = bearer_of(req->header().get_field_or(restinio::http_field::authorization, ""));
     request.host = std::string(req->header().get_field_or(restinio::http_field::host, ""));
     request.client_address = req->remote_endpoint().address().to_string();
@@ -105,9 +114,8 @@ class Adapter {
     } catch (const ApiError& e) {
       response.body = envelope_error(e.code(), e.what());
     }
-    auto out = req->create_response(restinio::http_status_line_t{restinio::http_status_code_t{
-                                                                     static_cast<std::uint16_t>(response.status)},
-                                                                 "OK"});
+    auto out = req->create_response(restinio::http_status_line_t{
+        restinio::http_status_code_t{static_cast<std::uint16_t>(response.status)}, "OK"});
     out.append_header(restinio::http_field::content_type, response.content_type);
     out.append_header(restinio::http_field::cache_control, "no-store");
     add_cors(out, origin, cross_allowed);
@@ -135,8 +143,9 @@ class Adapter {
     out.append_header("Vary", "Origin");
   }
 
-  static int send_file(const RequestHandle& req, const std::filesystem::path& file, std::string_view mime,
-                       std::string_view cache, const std::string& origin, bool cross_allowed) {
+  static int send_file(const RequestHandle& req, const std::filesystem::path& file,
+                       std::string_view mime, std::string_view cache, const std::string& origin,
+                       bool cross_allowed) {
     auto out = req->create_response(restinio::status_ok());
     out.append_header(restinio::http_field::content_type, std::string(mime));
     out.append_header(restinio::http_field::cache_control, std::string(cache));
@@ -147,7 +156,8 @@ class Adapter {
     return 200;
   }
 
-  static int plain(const RequestHandle& req, restinio::http_status_line_t status, std::string_view text) {
+  static int plain(const RequestHandle& req, restinio::http_status_line_t status,
+                   std::string_view text) {
     const int code = static_cast<int>(status.status_code().raw_code());
     req->create_response(std::move(status))
         .append_header(restinio::http_field::content_type, "text/plain; charset=utf-8")
@@ -188,21 +198,22 @@ korva::Result<ListenAddress> parse_listen(const std::string& text) {
   return out;
 }
 
-korva::Status run_http_server(const HttpOptions& options, const Dispatcher& dispatcher, const CorsPolicy& cors,
-                              const UploadStore& uploads) {
+korva::Status run_http_server(const HttpOptions& options, const Dispatcher& dispatcher,
+                              const CorsPolicy& cors, const UploadStore& uploads) {
   restinio::asio_ns::io_context io;
-  auto settings = restinio::server_settings_t<Traits>{}
-                      .address(options.listen.host)
-                      .port(options.listen.port)
-                      .request_handler(Adapter(options, dispatcher, cors, uploads))
-                      .incoming_http_msg_limits(restinio::incoming_http_msg_limits_t{}.max_body_size(
-                          options.max_body_bytes))
-                      .read_next_http_message_timelimit(std::chrono::seconds(60))
-                      .write_http_response_timelimit(std::chrono::seconds(60))
-                      .handle_request_timeout(std::chrono::seconds(60))
-                      .socket_options_setter([](auto& socket_options) {
-                        socket_options.set_option(restinio::asio_ns::ip::tcp::no_delay{true});
-                      });
+  auto settings =
+      restinio::server_settings_t<Traits>{}
+          .address(options.listen.host)
+          .port(options.listen.port)
+          .request_handler(Adapter(options, dispatcher, cors, uploads))
+          .incoming_http_msg_limits(
+              restinio::incoming_http_msg_limits_t{}.max_body_size(options.max_body_bytes))
+          .read_next_http_message_timelimit(std::chrono::seconds(60))
+          .write_http_response_timelimit(std::chrono::seconds(60))
+          .handle_request_timeout(std::chrono::seconds(60))
+          .socket_options_setter([](auto& socket_options) {
+            socket_options.set_option(restinio::asio_ns::ip::tcp::no_delay{true});
+          });
   restinio::http_server_t<Traits> server{restinio::external_io_context(io), std::move(settings)};
 
   std::string failure;
@@ -228,9 +239,10 @@ korva::Status run_http_server(const HttpOptions& options, const Dispatcher& disp
   pool.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   for (auto& thread : pool) thread.join();
-  if (!failure.empty()) return korva::prefixed("无法监听 " + options.listen.host + ":" +
-                                                   std::to_string(options.listen.port) + "：",
-                                               failure);
+  if (!failure.empty())
+    return korva::prefixed(
+        "无法监听 " + options.listen.host + ":" + std::to_string(options.listen.port) + "：",
+        failure);
   return korva::ok_status();
 }
 

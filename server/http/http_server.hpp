@@ -31,7 +31,7 @@ struct HttpOptions {
 };
 
 // Runs until SIGINT or SIGTERM. Fails when the address cannot be bound.
-korva::Status run_http_server(const HttpOptions& options, const Dispatcher& dispatcher, const CorsPolicy& cors,
-                              const UploadStore& uploads);
+korva::Status run_http_server(const HttpOptions& options, const Dispatcher& dispatcher,
+                              const CorsPolicy& cors, const UploadStore& uploads);
 
 }  // namespace korva::server

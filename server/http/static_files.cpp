@@ -43,7 +43,8 @@ bool plain_segment(std::string_view segment) {
 
 }  // namespace
 
-std::optional<std::filesystem::path> resolve_static(const std::filesystem::path& root, std::string_view url_path) {
+std::optional<std::filesystem::path> resolve_static(const std::filesystem::path& root,
+                                                    std::string_view url_path) {
   if (url_path.empty() || url_path.front() != '/') return std::nullopt;
   std::filesystem::path file = root;
   std::size_t at = 1;

@@ -12,7 +12,8 @@ namespace korva::server {
 // "/assets/app.js" -> <root>/assets/app.js when every segment is a plain name (no "..",
 // ".", empty, hidden, backslash, NUL or control characters after percent-decoding) and the
 // file exists. nullopt otherwise.
-std::optional<std::filesystem::path> resolve_static(const std::filesystem::path& root, std::string_view url_path);
+std::optional<std::filesystem::path> resolve_static(const std::filesystem::path& root,
+                                                    std::string_view url_path);
 
 // Whether a miss on `url_path` should be answered with index.html (an interface route
 // rather than a missing asset): the last segment has no extension.

@@ -62,7 +62,8 @@ korva::Result<std::string> encode_png(const Raster& raster) {
     rows[static_cast<std::size_t>(y)] = const_cast<png_bytep>(raster.bytes().data()) +  // NOLINT
                                         static_cast<std::size_t>(y) * raster.width() * 3;
   }
-  if (setjmp(png_jmpbuf(writer.png)) != 0) return korva::fail("生成图片失败：PNG 编码出错");  // NOLINT
+  if (setjmp(png_jmpbuf(writer.png)) != 0)
+    return korva::fail("生成图片失败：PNG 编码出错");  // NOLINT
   png_set_write_fn(writer.png, &out, append_bytes, flush_nothing);
   png_set_IHDR(writer.png, writer.info, static_cast<png_uint_32>(raster.width()),
                static_cast<png_uint_32>(raster.height()), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
@@ -75,8 +76,9 @@ korva::Result<std::string> encode_png(const Raster& raster) {
 std::string data_url(std::string_view mime, std::string_view bytes) {
   const auto size = sodium_base64_ENCODED_LEN(bytes.size(), sodium_base64_VARIANT_ORIGINAL);
   std::string encoded(size, '\0');
-  sodium_bin2base64(encoded.data(), encoded.size(), reinterpret_cast<const unsigned char*>(bytes.data()),
-                    bytes.size(), sodium_base64_VARIANT_ORIGINAL);
+  sodium_bin2base64(encoded.data(), encoded.size(),
+                    reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(),
+                    sodium_base64_VARIANT_ORIGINAL);
   encoded.resize(size - 1);  // drop the terminator
   return "data:" + std::string(mime) + ";base64," + encoded;
 }

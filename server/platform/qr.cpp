@@ -20,7 +20,8 @@ korva::Result<std::string> qr_png(std::string_view text, int scale) {
     for (int x = 0; x < code->width; ++x) {
       if ((code->data[y * code->width + x] & 1) == 0) continue;
       for (int dy = 0; dy < scale; ++dy) {
-        for (int dx = 0; dx < scale; ++dx) raster.set((x + kQuiet) * scale + dx, (y + kQuiet) * scale + dy, {0, 0, 0});
+        for (int dx = 0; dx < scale; ++dx)
+          raster.set((x + kQuiet) * scale + dx, (y + kQuiet) * scale + dy, {0, 0, 0});
       }
     }
   }

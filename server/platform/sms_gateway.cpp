@@ -11,8 +11,8 @@ korva::Status OutboxSmsGateway::send(const SmsMessage& message) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                        .count();
-  nlohmann::json line = {{"mobile", message.mobile}, {"kind", message.kind},
-                         {"text", message.text},     {"sent_at", now}};
+  nlohmann::json line = {
+      {"mobile", message.mobile}, {"kind", message.kind}, {"text", message.text}, {"sent_at", now}};
   for (const auto& [key, value] : message.params.items()) line[key] = value;
   const std::string text = line.dump() + "\n";
   const std::lock_guard lock(mutex_);

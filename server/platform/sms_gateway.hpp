@@ -13,9 +13,10 @@ namespace korva::server {
 
 struct SmsMessage {
   std::string mobile;
-  std::string kind;         // "verify_code", later "marketing", …
-  std::string text;         // the full message as the recipient reads it
-  nlohmann::json params = nlohmann::json::object();  // the template's values, e.g. {"code": "123456"}
+  std::string kind;  // "verify_code", later "marketing", …
+  std::string text;  // the full message as the recipient reads it
+  nlohmann::json params =
+      nlohmann::json::object();  // the template's values, e.g. {"code": "123456"}
 };
 
 class SmsGateway {

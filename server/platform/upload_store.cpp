@@ -29,7 +29,8 @@ korva::Result<StoredFile> UploadStore::save(std::int64_t store_id, std::string_v
   std::error_code ec;
   std::filesystem::create_directories(root_ / relative_dir, ec);
   if (ec) return korva::prefixed("保存文件失败：", ec.message());
-  const std::string relative = relative_dir + "/" + random_hex(16) + "." + std::string(type.extension);
+  const std::string relative =
+      relative_dir + "/" + random_hex(16) + "." + std::string(type.extension);
   const auto final_path = root_ / relative;
   const auto temp_path = root_ / (relative + ".part");
   {
@@ -59,8 +60,8 @@ std::optional<ServedFile> UploadStore::find(std::string_view relative) const {
   if (dot == std::string_view::npos) return std::nullopt;
   const auto stem = name.substr(0, dot);
   const auto extension = name.substr(dot + 1);
-  if (store.size() > 19 || !all_of(store, is_digit) || month.size() != 6 || !all_of(month, is_digit) ||
-      stem.size() != 32 || !all_of(stem, is_hex)) {
+  if (store.size() > 19 || !all_of(store, is_digit) || month.size() != 6 ||
+      !all_of(month, is_digit) || stem.size() != 32 || !all_of(stem, is_hex)) {
     return std::nullopt;
   }
   const auto type = image_type_for_extension(extension);

@@ -8,7 +8,8 @@ namespace korva::server::account {
 nlohmann::json brand_stores(Ctx& ctx) {
   nlohmann::json rows = nlohmann::json::array();
   if (ctx.caller().is_brand_admin()) {
-    for (const auto& row : store::list_brand(ctx.db(), ctx.store().brand())) rows.push_back(store::branch_row_json(row));
+    for (const auto& row : store::list_brand(ctx.db(), ctx.store().brand()))
+      rows.push_back(store::branch_row_json(row));
   } else if (const auto row = store::load(ctx.db(), ctx.store())) {
     rows.push_back(store::branch_row_json(*row));
   }

@@ -1,9 +1,10 @@
 #pragma once
 // Accounts (the store's staff, some of whom log in) in the database.
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,8 @@ void set_password(soci::session& sql, std::int64_t account_id, const std::string
 
 // The user record of /api/store/auth/info for the account working in `store`. Read on every
 // session restore, so its statement stays prepared on each connection of `db`.
-nlohmann::json user_record(Database& db, soci::session& sql, std::int64_t account_id, const StoreScope& store);
+nlohmann::json user_record(Database& db, soci::session& sql, std::int64_t account_id,
+                           const StoreScope& store);
 
 // A new brand with its main store and that store's brand administrator, in one transaction.
 struct NewOwner {
@@ -59,6 +61,7 @@ struct Provisioned {
   std::int64_t account_id = 0;
 };
 // Throws ApiError(kConflict) when the mobile already has an account.
-Provisioned provision_brand(soci::session& sql, Dialect dialect, const NewOwner& owner, std::int64_t now);
+Provisioned provision_brand(soci::session& sql, Dialect dialect, const NewOwner& owner,
+                            std::int64_t now);
 
 }  // namespace korva::server::auth

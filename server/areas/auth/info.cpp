@@ -3,6 +3,8 @@
 
 namespace korva::server::auth {
 
-nlohmann::json info(Ctx& ctx) { return user_record(ctx.services.db, ctx.db(), ctx.caller().account_id(), ctx.store()); }
+nlohmann::json info(Ctx& ctx) {
+  return user_record(ctx.services.db, ctx.db(), ctx.caller().account_id(), ctx.store());
+}
 
 }  // namespace korva::server::auth

@@ -14,7 +14,8 @@ namespace korva::server::auth {
 nlohmann::json reset_password(Ctx& ctx) {
   const auto& in = ctx.in();
   const auto mobile = required_mobile(in);
-  const auto code = in.required_text("verify_code", TextRule{.max_chars = 6, .label = "短信验证码"});
+  const auto code =
+      in.required_text("verify_code", TextRule{.max_chars = 6, .label = "短信验证码"});
   const auto password = required_password(in, "password", "新密码");
   const auto account = find_login(ctx.db(), mobile);
   if (!account) throw refused("该手机号未注册");

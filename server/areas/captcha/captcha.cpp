@@ -31,8 +31,8 @@ nlohmann::json get(Ctx& ctx) {
   const std::int64_t expires = now + ctx.settings().captcha_ttl.count();
   auto& sql = ctx.db();
   sql << "DELETE FROM captchas WHERE expires_at < :now", soci::use(now);
-  sql << "INSERT INTO captchas (key_hash, answer_hash, expires_at) VALUES (:k, :a, :e)", soci::use(key_hash),
-      soci::use(stored_answer), soci::use(expires);
+  sql << "INSERT INTO captchas (key_hash, answer_hash, expires_at) VALUES (:k, :a, :e)",
+      soci::use(key_hash), soci::use(stored_answer), soci::use(expires);
   return {{"img", data_url("image/png", *png)}, {"key", key}};
 }
 

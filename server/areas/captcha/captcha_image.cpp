@@ -28,7 +28,8 @@ double uniform(double low, double high) {
 }
 
 Rgb dark_color() {
-  return {static_cast<std::uint8_t>(20 + random_below(110)), static_cast<std::uint8_t>(20 + random_below(110)),
+  return {static_cast<std::uint8_t>(20 + random_below(110)),
+          static_cast<std::uint8_t>(20 + random_below(110)),
           static_cast<std::uint8_t>(40 + random_below(120))};
 }
 
@@ -53,8 +54,8 @@ void draw_line(Raster& raster, int x0, int y0, int x1, int y1, Rgb color) {
   }
 }
 
-void draw_digit(Raster& raster, int digit, double center_x, double center_y, double angle, double scale,
-                Rgb color) {
+void draw_digit(Raster& raster, int digit, double center_x, double center_y, double angle,
+                double scale, Rgb color) {
   const auto& glyph = kGlyphs[static_cast<std::size_t>(digit)];
   const double cos_a = std::cos(angle);
   const double sin_a = std::sin(angle);
@@ -82,15 +83,18 @@ korva::Result<std::string> render_digits(std::string_view digits) {
   Raster plain(kWidth, kHeight, background);
   for (int i = 0; i < 120; ++i) {
     plain.set(static_cast<int>(random_below(kWidth)), static_cast<int>(random_below(kHeight)),
-              {static_cast<std::uint8_t>(150 + random_below(80)), static_cast<std::uint8_t>(150 + random_below(80)),
+              {static_cast<std::uint8_t>(150 + random_below(80)),
+               static_cast<std::uint8_t>(150 + random_below(80)),
                static_cast<std::uint8_t>(150 + random_below(80))});
   }
-  const double step = static_cast<double>(kWidth - 16) / static_cast<double>(std::max<std::size_t>(digits.size(), 1));
+  const double step = static_cast<double>(kWidth - 16) /
+                      static_cast<double>(std::max<std::size_t>(digits.size(), 1));
   for (std::size_t i = 0; i < digits.size(); ++i) {
     const char c = digits[i];
     if (c < '0' || c > '9') continue;
     draw_digit(plain, c - '0', 8 + step * (static_cast<double>(i) + 0.5) + uniform(-3, 3),
-               kHeight / 2.0 + uniform(-4, 4), uniform(-0.45, 0.45), uniform(3.3, 4.1), dark_color());
+               kHeight / 2.0 + uniform(-4, 4), uniform(-0.45, 0.45), uniform(3.3, 4.1),
+               dark_color());
   }
   // A gentle wave across the whole picture, then lines over it.
   Raster waved(kWidth, kHeight, background);
@@ -99,13 +103,14 @@ korva::Result<std::string> render_digits(std::string_view digits) {
   const double phase = uniform(0, 6.28);
   for (int y = 0; y < kHeight; ++y) {
     for (int x = 0; x < kWidth; ++x) {
-      const int source_y = y + static_cast<int>(std::lround(amplitude * std::sin(x / period * 6.28 + phase)));
+      const int source_y =
+          y + static_cast<int>(std::lround(amplitude * std::sin(x / period * 6.28 + phase)));
       if (source_y >= 0 && source_y < kHeight) waved.set(x, y, plain.get(x, source_y));
     }
   }
   for (int i = 0; i < 3; ++i) {
-    draw_line(waved, 0, static_cast<int>(random_below(kHeight)), kWidth - 1, static_cast<int>(random_below(kHeight)),
-              dark_color());
+    draw_line(waved, 0, static_cast<int>(random_below(kHeight)), kWidth - 1,
+              static_cast<int>(random_below(kHeight)), dark_color());
   }
   return encode_png(waved);
 }

@@ -13,7 +13,8 @@ nlohmann::json industry(Ctx& ctx) {
     std::string name;
   };
   std::vector<Node> nodes;
-  soci::rowset<soci::row> rows = (ctx.db().prepare << "SELECT id, parent_id, name FROM industries ORDER BY sort, id");
+  soci::rowset<soci::row> rows =
+      (ctx.db().prepare << "SELECT id, parent_id, name FROM industries ORDER BY sort, id");
   for (const auto& raw : rows) {
     const RowReader r(raw);
     nodes.push_back({r.integer(0), r.optional_integer(1), r.text(2)});

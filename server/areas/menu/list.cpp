@@ -25,7 +25,8 @@ nlohmann::json item_json(const MenuItem& item) {
   if (item.brand_only) meta["brandOnly"] = true;
   if (item.hide_in_menu) meta["hideInMenu"] = true;
   if (!item.active_menu.empty()) meta["activeMenu"] = item.active_menu;
-  return {{"name", item.name}, {"title", item.title}, {"path", item.path}, {"meta", std::move(meta)}};
+  return {
+      {"name", item.name}, {"title", item.title}, {"path", item.path}, {"meta", std::move(meta)}};
 }
 
 nlohmann::json filtered(const std::vector<MenuItem>& items, const Caller& caller) {

@@ -12,12 +12,12 @@
 namespace korva::server::menu {
 
 struct MenuItem {
-  std::string_view name{};  // route name of the interface
+  std::string_view name{};   // route name of the interface
   std::string_view title{};  // text shown
-  std::string_view path{};  // route path (or an external address)
+  std::string_view path{};   // route path (or an external address)
   std::string_view icon{};
   int order = 0;
-  std::string_view permission{};         // key the caller must hold; empty: none
+  std::string_view permission{};          // key the caller must hold; empty: none
   std::vector<std::string_view> roles{};  // roles allowed; empty: any
   bool brand_only = false;
   bool hide_in_menu = false;

@@ -7,9 +7,12 @@ namespace korva::server::store {
 namespace {
 
 constexpr const char* kColumns =
-    "s.id, s.brand_id, s.name, s.is_main, s.avatar, s.industry_id, i.name, s.province, s.city, s.area, "
-    "s.address, s.contact_name, s.contact_mobile, s.contact_wechat, s.official_account_qrcode, s.images, "
-    "s.introduction, s.balance_cents, s.timezone FROM stores s LEFT JOIN industries i ON i.id = s.industry_id ";
+    "s.id, s.brand_id, s.name, s.is_main, s.avatar, s.industry_id, i.name, s.province, s.city, "
+    "s.area, "
+    "s.address, s.contact_name, s.contact_mobile, s.contact_wechat, s.official_account_qrcode, "
+    "s.images, "
+    "s.introduction, s.balance_cents, s.timezone FROM stores s LEFT JOIN industries i ON i.id = "
+    "s.industry_id ";
 
 StoreRow from_row(const soci::row& raw) {
   const RowReader r(raw);
@@ -47,8 +50,8 @@ std::optional<StoreRow> load(soci::session& sql, const StoreScope& scope) {
   const std::int64_t id = scope.store_id();
   const std::int64_t brand = scope.brand_id();
   soci::row r;
-  sql << std::string("SELECT ") + kColumns + "WHERE s.id = :id AND s.brand_id = :b", soci::use(id), soci::use(brand),
-      soci::into(r);
+  sql << std::string("SELECT ") + kColumns + "WHERE s.id = :id AND s.brand_id = :b", soci::use(id),
+      soci::use(brand), soci::into(r);
   if (!sql.got_data()) return std::nullopt;
   return from_row(r);
 }
@@ -57,41 +60,48 @@ std::vector<StoreRow> list_brand(soci::session& sql, const BrandScope& brand) {
   const std::int64_t brand_id = brand.brand_id();
   std::vector<StoreRow> out;
   soci::rowset<soci::row> rows =
-      (sql.prepare << std::string("SELECT ") + kColumns + "WHERE s.brand_id = :b ORDER BY s.is_main DESC, s.id",
+      (sql.prepare << std::string("SELECT ") + kColumns +
+                          "WHERE s.brand_id = :b ORDER BY s.is_main DESC, s.id",
        soci::use(brand_id));
   for (const auto& r : rows) out.push_back(from_row(r));
   return out;
 }
 
-std::optional<StoreScope> scope_in_brand(soci::session& sql, const BrandScope& brand, std::int64_t store_id) {
+std::optional<StoreScope> scope_in_brand(soci::session& sql, const BrandScope& brand,
+                                         std::int64_t store_id) {
   const std::int64_t brand_id = brand.brand_id();
   long long count = 0;
-  sql << "SELECT COUNT(*) FROM stores WHERE id = :id AND brand_id = :b", soci::use(store_id), soci::use(brand_id),
-      soci::into(count);
+  sql << "SELECT COUNT(*) FROM stores WHERE id = :id AND brand_id = :b", soci::use(store_id),
+      soci::use(brand_id), soci::into(count);
   if (count == 0) return std::nullopt;
   return StoreScope::trusted(store_id, brand_id);
 }
 
-void save_profile(soci::session& sql, const StoreScope& scope, const StoreRow& row, std::int64_t now) {
+void save_profile(soci::session& sql, const StoreScope& scope, const StoreRow& row,
+                  std::int64_t now) {
   const std::int64_t id = scope.store_id();
   const std::int64_t brand = scope.brand_id();
   const std::string images = nlohmann::json(row.images).dump();
   const std::int64_t industry = row.industry_id.value_or(0);
   soci::indicator industry_ind = row.industry_id ? soci::i_ok : soci::i_null;
-  sql << "UPDATE stores SET name = :name, avatar = :avatar, industry_id = :industry, province = :province, "
-         "city = :city, area = :area, address = :address, contact_name = :cn, contact_mobile = :cm, "
-         "contact_wechat = :cw, official_account_qrcode = :qr, images = :images, introduction = :intro, "
+  sql << "UPDATE stores SET name = :name, avatar = :avatar, industry_id = :industry, province = "
+         ":province, "
+         "city = :city, area = :area, address = :address, contact_name = :cn, contact_mobile = "
+         ":cm, "
+         "contact_wechat = :cw, official_account_qrcode = :qr, images = :images, introduction = "
+         ":intro, "
          "updated_at = :now WHERE id = :id AND brand_id = :brand",
-      soci::use(row.name), soci::use(row.avatar), soci::use(industry, industry_ind), soci::use(row.province),
-      soci::use(row.city), soci::use(row.area), soci::use(row.address), soci::use(row.contact_name),
-      soci::use(row.contact_mobile), soci::use(row.contact_wechat), soci::use(row.official_account_qrcode),
-      soci::use(images), soci::use(row.introduction), soci::use(now), soci::use(id), soci::use(brand);
+      soci::use(row.name), soci::use(row.avatar), soci::use(industry, industry_ind),
+      soci::use(row.province), soci::use(row.city), soci::use(row.area), soci::use(row.address),
+      soci::use(row.contact_name), soci::use(row.contact_mobile), soci::use(row.contact_wechat),
+      soci::use(row.official_account_qrcode), soci::use(images), soci::use(row.introduction),
+      soci::use(now), soci::use(id), soci::use(brand);
 }
 
 std::int64_t create_brand(soci::session& sql, const std::string& name, std::int64_t now) {
   std::int64_t id = 0;
-  sql << "INSERT INTO brands (name, created_at) VALUES (:n, :t) RETURNING id", soci::use(name), soci::use(now),
-      soci::into(id);
+  sql << "INSERT INTO brands (name, created_at) VALUES (:n, :t) RETURNING id", soci::use(name),
+      soci::use(now), soci::into(id);
   return id;
 }
 
@@ -104,14 +114,15 @@ std::int64_t create_store(soci::session& sql, const BrandScope& brand, const std
   const int main_flag = is_main ? 1 : 0;
   sql << "INSERT INTO stores (brand_id, name, is_main, industry_id, created_at, updated_at) "
          "VALUES (:b, :n, :m, :i, :c, :u) RETURNING id",
-      soci::use(brand_id), soci::use(name), soci::use(main_flag), soci::use(industry, industry_ind), soci::use(now),
-      soci::use(now), soci::into(id);
+      soci::use(brand_id), soci::use(name), soci::use(main_flag), soci::use(industry, industry_ind),
+      soci::use(now), soci::use(now), soci::into(id);
   return id;
 }
 
 bool industry_exists(soci::session& sql, std::int64_t industry_id) {
   long long count = 0;
-  sql << "SELECT COUNT(*) FROM industries WHERE id = :id", soci::use(industry_id), soci::into(count);
+  sql << "SELECT COUNT(*) FROM industries WHERE id = :id", soci::use(industry_id),
+      soci::into(count);
   return count > 0;
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 // Stores and brands in the database. Reads and writes of one store go through its
 // StoreScope; brand-wide reads through the BrandScope.
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 #include <vector>
 
@@ -32,10 +33,12 @@ std::optional<StoreRow> load(soci::session& sql, const StoreScope& scope);
 std::vector<StoreRow> list_brand(soci::session& sql, const BrandScope& brand);
 // The scope of store `store_id` when it belongs to `brand` (how a brand administrator
 // reaches another store of the brand).
-std::optional<StoreScope> scope_in_brand(soci::session& sql, const BrandScope& brand, std::int64_t store_id);
+std::optional<StoreScope> scope_in_brand(soci::session& sql, const BrandScope& brand,
+                                         std::int64_t store_id);
 
 // Writes the editable profile (everything but id, brand, main flag, balance and time zone).
-void save_profile(soci::session& sql, const StoreScope& scope, const StoreRow& row, std::int64_t now);
+void save_profile(soci::session& sql, const StoreScope& scope, const StoreRow& row,
+                  std::int64_t now);
 
 std::int64_t create_brand(soci::session& sql, const std::string& name, std::int64_t now);
 std::int64_t create_store(soci::session& sql, const BrandScope& brand, const std::string& name,

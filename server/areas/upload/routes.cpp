@@ -3,7 +3,10 @@
 namespace korva::server::upload {
 
 void add_routes(RouteTable& routes) {
-  routes.add({.path = "/api/store/upload", .access = Access::kStore, .multipart = true, .handler = upload});
+  routes.add({.path = "/api/store/upload",
+              .access = Access::kStore,
+              .multipart = true,
+              .handler = upload});
 }
 
 }  // namespace korva::server::upload

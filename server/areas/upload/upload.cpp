@@ -9,8 +9,8 @@ namespace {
 bool plain_host(std::string_view host) {
   if (host.empty() || host.size() > 255) return false;
   for (const char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                    c == '-' || c == ':' || c == '[' || c == ']';
+    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
     if (!ok) return false;
   }
   return true;
@@ -48,10 +48,11 @@ nlohmann::json upload(Ctx& ctx) {
   const std::string mime(type->mime);
   const auto size = static_cast<std::int64_t>(stored->size);
   const std::int64_t now = ctx.now();
-  ctx.db() << "INSERT INTO uploads (store_id, account_id, path, content_type, size_bytes, created_at) "
-              "VALUES (:s, :a, :p, :c, :z, :t)",
-      soci::use(store_id), soci::use(account_id), soci::use(stored->relative), soci::use(mime), soci::use(size),
-      soci::use(now);
+  ctx.db()
+      << "INSERT INTO uploads (store_id, account_id, path, content_type, size_bytes, created_at) "
+         "VALUES (:s, :a, :p, :c, :z, :t)",
+      soci::use(store_id), soci::use(account_id), soci::use(stored->relative), soci::use(mime),
+      soci::use(size), soci::use(now);
   return public_base(ctx.settings(), ctx.request()) + "/uploads/" + stored->relative;
 }
 

@@ -45,25 +45,30 @@ TEST_F(AccessApi, AnotherBrandsStoresAreOutOfReach) {
   const auto outsider = register_store("别家的店", "13912340002", "outsider-1");
   ASSERT_FALSE(outsider.empty());
   for (const auto& store : demo_stores) {
-    const auto answer = post("/api/store/account/switch-store", {{"store_id", store["id"]}}, outsider);
+    const auto answer =
+        post("/api/store/account/switch-store", {{"store_id", store["id"]}}, outsider);
     EXPECT_EQ(answer["code"], 404) << store.dump();
     EXPECT_EQ(answer["msg"], "门店不存在");
   }
   // Ids in the body do not choose the store that is read.
-  const auto detail = post("/api/store/detail", {{"id", demo_stores[0]["id"]}, {"store_id", demo_stores[0]["id"]}},
-                           outsider);
+  const auto detail =
+      post("/api/store/detail", {{"id", demo_stores[0]["id"]}, {"store_id", demo_stores[0]["id"]}},
+           outsider);
   EXPECT_EQ(detail["data"]["name"], "别家的店");
   const auto listed = post("/api/store/account/brand-stores", {}, outsider)["data"];
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(listed[0]["name"], "别家的店");
   // And the other way round.
   const auto outsider_store = listed[0]["id"];
-  EXPECT_EQ(post("/api/store/account/switch-store", {{"store_id", outsider_store}}, demo_admin)["code"], 404);
+  EXPECT_EQ(
+      post("/api/store/account/switch-store", {{"store_id", outsider_store}}, demo_admin)["code"],
+      404);
 }
 
 TEST_F(AccessApi, BranchCreatedFromTheCommandLineIsItsOwnStore) {
-  const auto branch = server_.run_cli({"create-store", "--name", "命令行分店", "--mobile", "13912340003", "--password",
-                                       "branch-pass-1", "--branch-of", "1"});
+  const auto branch =
+      server_.run_cli({"create-store", "--name", "命令行分店", "--mobile", "13912340003",
+                       "--password", "branch-pass-1", "--branch-of", "1"});
   const auto token = login("13912340003", "branch-pass-1");
   const auto info = post("/api/store/auth/info", {}, token)["data"];
   EXPECT_EQ(info["store"]["name"], "命令行分店");

@@ -134,14 +134,17 @@ std::string url_encode(const std::string& text) {
   return out;
 }
 
-HttpResult HttpClient::send(const std::string& method, const std::string& path, const std::string& body,
+HttpResult HttpClient::send(const std::string& method, const std::string& path,
+                            const std::string& body,
                             const std::vector<std::string>& headers) const {
   static CurlGlobal global;
   HttpResult result;
-  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+  const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                 &curl_easy_cleanup);
   curl_slist* list = nullptr;
   for (const auto& header : headers) list = curl_slist_append(list, header.c_str());
-  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(list, &curl_slist_free_all);
+  const std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> header_list(
+      list, &curl_slist_free_all);
   const std::string url = base_ + path;
   curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -172,23 +175,26 @@ HttpResult HttpClient::get(const std::string& path, const std::string& token) co
   return send("GET", path, {}, headers);
 }
 
-HttpResult HttpClient::post_json(const std::string& path, const nlohmann::json& body, const std::string& token) const {
+HttpResult HttpClient::post_json(const std::string& path, const nlohmann::json& body,
+                                 const std::string& token) const {
   return post_raw(path, body.dump(), "application/json", token);
 }
 
-HttpResult HttpClient::post_raw(const std::string& path, const std::string& body, const std::string& content_type,
-                                const std::string& token) const {
+HttpResult HttpClient::post_raw(const std::string& path, const std::string& body,
+                                const std::string& content_type, const std::string& token) const {
   std::vector<std::string> headers = {"Content-Type: " + content_type, "Expect:"};
   if (!token.empty()) headers.push_back("Authorization: Bearer " + token);
   return send("POST", path, body, headers);
 }
 
-HttpResult HttpClient::upload(const std::string& path, const std::string& field, const std::string& filename,
-                              const std::string& bytes, const std::string& token) const {
+HttpResult HttpClient::upload(const std::string& path, const std::string& field,
+                              const std::string& filename, const std::string& bytes,
+                              const std::string& token) const {
   const std::string boundary = "----korva" + random_suffix();
-  std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field + "\"; filename=\"" +
-                     filename + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" + boundary +
-                     "--\r\n";
+  std::string body = "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + field +
+                     "\"; filename=\"" + filename +
+                     "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
+                     boundary + "--\r\n";
   return post_raw(path, body, "multipart/form-data; boundary=" + boundary, token);
 }
 
@@ -228,8 +234,9 @@ void ServerProcess::start(const std::vector<std::string>& extra_args) {
     while (!port.empty() && std::isspace(static_cast<unsigned char>(port.back()))) port.pop_back();
     ASSERT_FALSE(port.empty()) << "no PostgreSQL fixture running in " << fixture;
     const std::string name = "korva_" + random_suffix();
-    const pid_t created = spawn({postgres_bin() + "/createdb", "-h", "127.0.0.1", "-p", port, "-U", "korva", name},
-                                data_dir_ / "createdb.log");
+    const pid_t created =
+        spawn({postgres_bin() + "/createdb", "-h", "127.0.0.1", "-p", port, "-U", "korva", name},
+              data_dir_ / "createdb.log");
     ASSERT_EQ(created > 0 ? wait_exit(created) : -1, 0) << read_file(data_dir_ / "createdb.log");
     db_url_ = "postgresql://korva@127.0.0.1:" + port + "/" + name;
   }
@@ -237,8 +244,14 @@ void ServerProcess::start(const std::vector<std::string>& extra_args) {
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     const int port = free_port();
     base_ = "http://127.0.0.1:" + std::to_string(port);
-    std::vector<std::string> argv = {binary_, "serve", "--listen", "127.0.0.1:" + std::to_string(port),
-                                     "--threads", "2", "--test-captcha-answer", ApiTest::kCaptcha};
+    std::vector<std::string> argv = {binary_,
+                                     "serve",
+                                     "--listen",
+                                     "127.0.0.1:" + std::to_string(port),
+                                     "--threads",
+                                     "2",
+                                     "--test-captcha-answer",
+                                     ApiTest::kCaptcha};
     const auto db = db_args();
     argv.insert(argv.end(), db.begin(), db.end());
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
@@ -293,13 +306,16 @@ void ApiTest::SetUp() {
 
 void ApiTest::TearDown() {
   server_.stop();
-  if (HasFailure()) std::cerr << "---- server log ----\n" << server_.log() << "--------------------\n";
+  if (HasFailure())
+    std::cerr << "---- server log ----\n" << server_.log() << "--------------------\n";
   std::error_code ec;
   std::filesystem::remove_all(server_.data_dir(), ec);
 }
 
-nlohmann::json ApiTest::post(const std::string& path, const nlohmann::json& body, const std::string& token) {
-  const auto result = http().post_raw(path, body.is_null() ? std::string() : body.dump(), "application/json", token);
+nlohmann::json ApiTest::post(const std::string& path, const nlohmann::json& body,
+                             const std::string& token) {
+  const auto result = http().post_raw(path, body.is_null() ? std::string() : body.dump(),
+                                      "application/json", token);
   EXPECT_EQ(result.status, 200) << path << " " << result.error;
   auto envelope = result.json();
   EXPECT_TRUE(envelope.is_object()) << path << ": " << result.body;
@@ -317,7 +333,8 @@ nlohmann::json ApiTest::get(const std::string& path, const std::string& token) {
 std::string ApiTest::login(const std::string& mobile, const std::string& password) {
   const auto answer = post("/api/store/auth/login", {{"mobile", mobile}, {"password", password}});
   EXPECT_EQ(answer.value("code", -1), 0) << answer.dump();
-  return answer.contains("data") && answer["data"].is_object() ? answer["data"].value("token", "") : "";
+  return answer.contains("data") && answer["data"].is_object() ? answer["data"].value("token", "")
+                                                               : "";
 }
 
 std::string ApiTest::latest_code(const std::string& mobile) const {
@@ -337,14 +354,14 @@ std::string ApiTest::request_code(const std::string& mobile) {
   const auto captcha = get("/api/captcha/get");
   EXPECT_EQ(captcha.value("code", -1), 0) << captcha.dump();
   const std::string key = captcha["data"]["key"];
-  const auto sent = get("/api/verify/code?mobile=" + url_encode(mobile) + "&captcha_key=" + url_encode(key) +
-                        "&captcha=" + url_encode(kCaptcha));
+  const auto sent = get("/api/verify/code?mobile=" + url_encode(mobile) +
+                        "&captcha_key=" + url_encode(key) + "&captcha=" + url_encode(kCaptcha));
   EXPECT_EQ(sent.value("code", -1), 0) << sent.dump();
   return latest_code(mobile);
 }
 
 std::string ApiTest::register_store(const std::string& store_name, const std::string& mobile,
-                                   const std::string& password) {
+                                    const std::string& password) {
   const auto code = request_code(mobile);
   const auto answer = post("/api/store/auth/register", {{"store_name", store_name},
                                                         {"industry_id", 11},
@@ -355,7 +372,8 @@ std::string ApiTest::register_store(const std::string& store_name, const std::st
                                                         {"captcha", kCaptcha},
                                                         {"verify_code", code}});
   EXPECT_EQ(answer.value("code", -1), 0) << answer.dump();
-  return answer.contains("data") && answer["data"].is_object() ? answer["data"].value("token", "") : "";
+  return answer.contains("data") && answer["data"].is_object() ? answer["data"].value("token", "")
+                                                               : "";
 }
 
 }  // namespace korva::apitest

@@ -17,10 +17,10 @@
 namespace korva::apitest {
 
 struct HttpResult {
-  long status = 0;               // 0: no answer (connection failed or closed)
+  long status = 0;  // 0: no answer (connection failed or closed)
   std::string body;
   std::map<std::string, std::string> headers;  // names in lower case
-  std::string error;             // transport error text
+  std::string error;                           // transport error text
   [[nodiscard]] nlohmann::json json() const;
 };
 
@@ -30,9 +30,10 @@ class HttpClient {
   HttpResult send(const std::string& method, const std::string& path, const std::string& body = {},
                   const std::vector<std::string>& headers = {}) const;
   HttpResult get(const std::string& path, const std::string& token = {}) const;
-  HttpResult post_json(const std::string& path, const nlohmann::json& body, const std::string& token = {}) const;
-  HttpResult post_raw(const std::string& path, const std::string& body, const std::string& content_type,
-                      const std::string& token = {}) const;
+  HttpResult post_json(const std::string& path, const nlohmann::json& body,
+                       const std::string& token = {}) const;
+  HttpResult post_raw(const std::string& path, const std::string& body,
+                      const std::string& content_type, const std::string& token = {}) const;
   HttpResult upload(const std::string& path, const std::string& field, const std::string& filename,
                     const std::string& bytes, const std::string& token) const;
   [[nodiscard]] const std::string& base() const { return base_; }
@@ -86,7 +87,8 @@ class ApiTest : public ::testing::Test {
   virtual std::vector<std::string> server_args() const { return {}; }
 
   // The envelope of a JSON POST / a GET; fails the test unless the answer is HTTP 200 JSON.
-  nlohmann::json post(const std::string& path, const nlohmann::json& body = nlohmann::json::object(),
+  nlohmann::json post(const std::string& path,
+                      const nlohmann::json& body = nlohmann::json::object(),
                       const std::string& token = {});
   nlohmann::json get(const std::string& path, const std::string& token = {});
 
@@ -98,7 +100,8 @@ class ApiTest : public ::testing::Test {
   // A captcha (with the test answer) and a text code for `mobile`; answers the code.
   std::string request_code(const std::string& mobile);
   // Registers a new brand through the interface's flow; answers the token.
-  std::string register_store(const std::string& store_name, const std::string& mobile, const std::string& password);
+  std::string register_store(const std::string& store_name, const std::string& mobile,
+                             const std::string& password);
 
   HttpClient& http() { return *http_; }
   ServerProcess server_;

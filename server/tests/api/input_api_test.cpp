@@ -34,7 +34,8 @@ TEST_F(InputApi, MalformedBodiesAndWrongTypes) {
     EXPECT_EQ(answer["code"], c.code) << c.body;
     EXPECT_EQ(answer["msg"], c.message) << c.body;
   }
-  const auto login_type = post("/api/store/auth/login", {{"mobile", 13800000000LL}, {"password", kDemoPassword}});
+  const auto login_type =
+      post("/api/store/auth/login", {{"mobile", 13800000000LL}, {"password", kDemoPassword}});
   EXPECT_EQ(login_type["msg"], "参数 mobile 应为文本");
   const auto switch_type = post("/api/store/account/switch-store", {{"store_id", "二"}}, admin);
   EXPECT_EQ(switch_type["msg"], "参数 store_id 应为整数");
@@ -48,7 +49,8 @@ TEST_F(InputApi, OversizedBodies) {
   EXPECT_EQ(over.json()["code"], 413);
   EXPECT_EQ(over.json()["msg"], "请求内容过大（上限 8 KB）");
   // Past the transport's own limit the connection is closed without reading on.
-  const auto huge = http().post_raw("/api/store/form", std::string(2 * 1024 * 1024, ' '), "application/json", admin);
+  const auto huge = http().post_raw("/api/store/form", std::string(2 * 1024 * 1024, ' '),
+                                    "application/json", admin);
   EXPECT_NE(huge.status, 200);
   // The server is still there.
   EXPECT_EQ(post("/api/store/auth/info", {}, admin)["code"], 0);
@@ -56,9 +58,10 @@ TEST_F(InputApi, OversizedBodies) {
 
 TEST_F(InputApi, UploadsAreImagesOnlyAndServedBackTyped) {
   const auto admin = login_as_admin();
-  const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                        43);
+  const std::string gif(
+      "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+      "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+      43);
   const auto uploaded = http().upload("/api/store/upload", "file", "photo.exe", gif, admin);
   ASSERT_EQ(uploaded.status, 200);
   const auto answer = uploaded.json();
@@ -91,14 +94,14 @@ TEST_F(InputApi, UploadsAreImagesOnlyAndServedBackTyped) {
 }
 
 TEST_F(InputApi, SqlMetacharactersAreStoredAsText) {
-  const std::vector<std::string> nasty = {"'", "\"", "';--", "1' OR '1'='1", "x); DROP TABLE accounts;--", "%_\\",
-                                          "$1 $$ :name ?"};
+  const std::vector<std::string> nasty = {
+      "'", "\"", "';--", "1' OR '1'='1", "x); DROP TABLE accounts;--", "%_\\", "$1 $$ :name ?"};
   // Login, captcha and code queries take them as plain values.
   for (const auto& text : nasty) {
     const auto login_answer = post("/api/store/auth/login", {{"mobile", text}, {"password", text}});
     EXPECT_EQ(login_answer["code"], 422) << text;
-    const auto code = get("/api/verify/code?mobile=13912340009&captcha_key=" + url_encode(text) + "&captcha=" +
-                          url_encode(text));
+    const auto code = get("/api/verify/code?mobile=13912340009&captcha_key=" + url_encode(text) +
+                          "&captcha=" + url_encode(text));
     EXPECT_NE(code["code"], 0) << text;  // a wrong captcha (or one too long to be one)
   }
   // A store registered under such a name keeps it.
@@ -106,9 +109,9 @@ TEST_F(InputApi, SqlMetacharactersAreStoredAsText) {
   ASSERT_FALSE(token.empty());
   EXPECT_EQ(post("/api/store/auth/info", {}, token)["data"]["store"]["name"], "a'b\"c;--");
   // Every text field of the store record.
-  const std::map<std::string, std::size_t> limits = {{"name", 30},    {"province", 20},     {"city", 20},
-                                                     {"area", 20},    {"address", 50},      {"contact_name", 10},
-                                                     {"contact_wechat", 50}, {"introduction", 180}};
+  const std::map<std::string, std::size_t> limits = {
+      {"name", 30},    {"province", 20},     {"city", 20},           {"area", 20},
+      {"address", 50}, {"contact_name", 10}, {"contact_wechat", 50}, {"introduction", 180}};
   for (const auto& text : nasty) {
     nlohmann::json record = nlohmann::json::object();
     for (const auto& [key, limit] : limits) record[key] = text.substr(0, limit);

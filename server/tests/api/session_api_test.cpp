@@ -18,8 +18,8 @@ TEST_F(SessionApi, RegisterLoginInfoKeysMenu) {
 
   const auto info = post("/api/store/auth/info", {}, token);
   ASSERT_EQ(info["code"], 0) << info.dump();
-  for (const auto* key : {"id", "name", "avatar", "job", "mobile", "created_at", "mobile_verified_at", "is_admin",
-                          "is_brand_admin", "role", "store"}) {
+  for (const auto* key : {"id", "name", "avatar", "job", "mobile", "created_at",
+                          "mobile_verified_at", "is_admin", "is_brand_admin", "role", "store"}) {
     EXPECT_TRUE(info["data"].contains(key)) << key;
   }
   EXPECT_EQ(info["data"]["mobile"], "13912340001");
@@ -49,7 +49,8 @@ TEST_F(SessionApi, WrongPasswordThenLock) {
   const auto locked = post("/api/store/auth/login", wrong);
   EXPECT_EQ(locked["code"], 429);
   EXPECT_EQ(locked["msg"], "登录失败次数过多，请 15 分钟后再试");
-  const auto right = post("/api/store/auth/login", {{"mobile", kCashierMobile}, {"password", kDemoPassword}});
+  const auto right =
+      post("/api/store/auth/login", {{"mobile", kCashierMobile}, {"password", kDemoPassword}});
   EXPECT_EQ(right["code"], 429);
   // Other mobiles are not affected.
   EXPECT_FALSE(login_as_admin().empty());
@@ -68,9 +69,10 @@ TEST_F(SessionApi, LogoutRevokesTheToken) {
 TEST_F(SessionApi, PasswordChangeEndsOtherSessions) {
   const auto here = login_as_cashier();
   const auto there = login_as_cashier();
-  const auto changed = post("/api/store/account/password",
-                            {{"mobile", kCashierMobile}, {"password", kDemoPassword}, {"new_password", "changed-22"}},
-                            here);
+  const auto changed = post(
+      "/api/store/account/password",
+      {{"mobile", kCashierMobile}, {"password", kDemoPassword}, {"new_password", "changed-22"}},
+      here);
   ASSERT_EQ(changed["code"], 0) << changed.dump();
   EXPECT_EQ(post("/api/store/auth/info", {}, here)["code"], 0);
   EXPECT_EQ(post("/api/store/auth/info", {}, there)["code"], 401);
@@ -81,9 +83,14 @@ TEST_F(SessionApi, ResetPasswordWithATextCode) {
   const auto token = login_as_cashier();
   const auto code = request_code(kCashierMobile);
   ASSERT_EQ(code.size(), 6u);
-  const auto reset = post("/api/store/auth/reset-password",
-                          {{"store_name", ""}, {"industry_id", ""}, {"account", ""}, {"password", "reset-pass-9"},
-                           {"mobile", kCashierMobile}, {"captcha_key", "k"}, {"captcha", ""}, {"verify_code", code}});
+  const auto reset = post("/api/store/auth/reset-password", {{"store_name", ""},
+                                                             {"industry_id", ""},
+                                                             {"account", ""},
+                                                             {"password", "reset-pass-9"},
+                                                             {"mobile", kCashierMobile},
+                                                             {"captcha_key", "k"},
+                                                             {"captcha", ""},
+                                                             {"verify_code", code}});
   ASSERT_EQ(reset["code"], 0) << reset.dump();
   EXPECT_EQ(post("/api/store/auth/info", {}, token)["code"], 401);
   EXPECT_FALSE(login(kCashierMobile, "reset-pass-9").empty());

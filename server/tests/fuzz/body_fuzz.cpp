@@ -19,12 +19,14 @@ template <typename Read>
 void quietly(Read&& read) {
   try {
     read();
-  } catch (const ApiError&) {  // NOLINT(bugprone-empty-catch): refusing input is the expected outcome
+  } catch (
+      const ApiError&) {  // NOLINT(bugprone-empty-catch): refusing input is the expected outcome
   }
 }
 
 void read_everything(const Fields& in) {
-  for (const char* key : {"name", "mobile", "price", "id", "on", "day", "range", "ids", "tags", "member", "products"}) {
+  for (const char* key : {"name", "mobile", "price", "id", "on", "day", "range", "ids", "tags",
+                          "member", "products"}) {
     quietly([&] { (void)in.text(key); });
     quietly([&] { (void)in.text(key, {.max_chars = 4, .trim = false, .multiline = true}); });
     quietly([&] { (void)in.required_text(key); });
@@ -33,7 +35,8 @@ void read_everything(const Fields& in) {
     quietly([&] { (void)in.flag(key); });
     quietly([&] {
       if (const auto cents = in.money(key, {.min_cents = -1'000'000'000})) {
-        if (korva::server::parse_yuan(korva::server::yuan(*cents).dump()) != cents) __builtin_trap();
+        if (korva::server::parse_yuan(korva::server::yuan(*cents).dump()) != cents)
+          __builtin_trap();
       }
     });
     quietly([&] { (void)in.date(key); });

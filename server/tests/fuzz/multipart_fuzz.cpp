@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const auto newline = input.find('\n');
   const auto content_type = input.substr(0, newline);
-  const auto body = newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
+  const auto body =
+      newline == std::string_view::npos ? std::string_view() : input.substr(newline + 1);
   constexpr std::size_t kLimit = 4096;
   try {
     for (const auto& file : korva::server::decode_multipart(content_type, body, kLimit)) {

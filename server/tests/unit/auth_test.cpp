@@ -26,8 +26,10 @@ TEST_F(AuthTest, LoginGivesAWorkingToken) {
 
 TEST_F(AuthTest, WrongPasswordAndUnknownMobileLookAlike) {
   seed_brand("一号店", "13900000001");
-  const auto wrong = post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", "nope-nope"}});
-  const auto unknown = post("/api/store/auth/login", {{"mobile", "13900000009"}, {"password", "nope-nope"}});
+  const auto wrong =
+      post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", "nope-nope"}});
+  const auto unknown =
+      post("/api/store/auth/login", {{"mobile", "13900000009"}, {"password", "nope-nope"}});
   EXPECT_EQ(code_of(wrong), 422);
   EXPECT_EQ(wrong["msg"], "手机号或密码错误");
   EXPECT_EQ(unknown, wrong);
@@ -47,7 +49,8 @@ TEST_F(AuthTest, RepeatedFailuresLockTheMobile) {
   EXPECT_EQ(locked["msg"], "登录失败次数过多，请 15 分钟后再试");
   // Even the right password waits.
   advance(600);
-  const auto waiting = post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}});
+  const auto waiting =
+      post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}});
   EXPECT_EQ(code_of(waiting), 429);
   EXPECT_EQ(waiting["msg"], "登录失败次数过多，请 5 分钟后再试");
   advance(301);
@@ -93,23 +96,29 @@ TEST_F(AuthTest, RegisterCreatesBrandStoreAndAdministrator) {
   const auto info = post("/api/store/auth/info", {}, token);
   EXPECT_EQ(info["data"]["store"]["name"], "新店");
   EXPECT_EQ(info["data"]["is_brand_admin"], 1);
-  EXPECT_EQ(get("/api/store/menu/permission/keys", {}, token)["data"], nlohmann::json::array({"*"}));
+  EXPECT_EQ(get("/api/store/menu/permission/keys", {}, token)["data"],
+            nlohmann::json::array({"*"}));
   const auto detail = post("/api/store/detail", {}, token);
   EXPECT_EQ(detail["data"]["industry_id"], 12);
   EXPECT_EQ(detail["data"]["is_main"], 1);
   EXPECT_FALSE(login("13700000001", "pass-1234").empty());
 
   // The code is spent; the mobile is taken.
-  const auto again = post("/api/store/auth/register", {{"store_name", "又一家"}, {"industry_id", 12},
-                                                       {"password", "pass-1234"}, {"mobile", "13700000001"},
+  const auto again = post("/api/store/auth/register", {{"store_name", "又一家"},
+                                                       {"industry_id", 12},
+                                                       {"password", "pass-1234"},
+                                                       {"mobile", "13700000001"},
                                                        {"verify_code", code}});
   EXPECT_EQ(code_of(again), 409);
   EXPECT_EQ(again["msg"], "该手机号已注册，请直接登录");
 }
 
 TEST_F(AuthTest, RegisterChecksEveryField) {
-  const nlohmann::json good = {{"store_name", "新店"}, {"industry_id", 12}, {"password", "pass-1234"},
-                               {"mobile", "13700000001"}, {"verify_code", "123456"}};
+  const nlohmann::json good = {{"store_name", "新店"},
+                               {"industry_id", 12},
+                               {"password", "pass-1234"},
+                               {"mobile", "13700000001"},
+                               {"verify_code", "123456"}};
   const struct {
     const char* key;
     nlohmann::json value;
@@ -138,9 +147,13 @@ TEST_F(AuthTest, RegisterChecksEveryField) {
 TEST_F(AuthTest, WrongCodesUseUpTheCode) {
   const auto code = send_code("13700000001");
   const std::string wrong = code == "000000" ? "111111" : "000000";
-  nlohmann::json body = {{"store_name", "新店"}, {"industry_id", 12}, {"password", "pass-1234"},
-                         {"mobile", "13700000001"}, {"verify_code", wrong}};
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(post("/api/store/auth/register", body)["msg"], "短信验证码错误") << i;
+  nlohmann::json body = {{"store_name", "新店"},
+                         {"industry_id", 12},
+                         {"password", "pass-1234"},
+                         {"mobile", "13700000001"},
+                         {"verify_code", wrong}};
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(post("/api/store/auth/register", body)["msg"], "短信验证码错误") << i;
   body["verify_code"] = code;
   EXPECT_EQ(post("/api/store/auth/register", body)["msg"], "短信验证码错误次数过多，请重新获取");
 }
@@ -148,8 +161,10 @@ TEST_F(AuthTest, WrongCodesUseUpTheCode) {
 TEST_F(AuthTest, CodesExpire) {
   const auto code = send_code("13700000001");
   advance(601);
-  const auto answer = post("/api/store/auth/register", {{"store_name", "新店"}, {"industry_id", 12},
-                                                        {"password", "pass-1234"}, {"mobile", "13700000001"},
+  const auto answer = post("/api/store/auth/register", {{"store_name", "新店"},
+                                                        {"industry_id", 12},
+                                                        {"password", "pass-1234"},
+                                                        {"mobile", "13700000001"},
                                                         {"verify_code", code}});
   EXPECT_EQ(answer["msg"], "短信验证码已失效，请重新获取");
 }
@@ -159,26 +174,32 @@ TEST_F(AuthTest, CaptchaIsOneTimeAndExpires) {
   ASSERT_EQ(code_of(first), 0);
   EXPECT_EQ(first["data"]["img"].get<std::string>().rfind("data:image/png;base64,", 0), 0u);
   const std::string key = first["data"]["key"];
-  const auto wrong = get("/api/verify/code", {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", "0000"}});
+  const auto wrong = get("/api/verify/code",
+                         {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", "0000"}});
   EXPECT_EQ(wrong["msg"], "图形验证码错误");
-  const auto reused = get("/api/verify/code", {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", kCaptcha}});
+  const auto reused = get("/api/verify/code",
+                          {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", kCaptcha}});
   EXPECT_EQ(reused["msg"], "图形验证码已失效，请刷新后重试");
 
   const std::string late_key = get("/api/captcha/get")["data"]["key"];
   advance(301);
-  const auto late = get("/api/verify/code", {{"mobile", "13700000001"}, {"captcha_key", late_key}, {"captcha", kCaptcha}});
+  const auto late =
+      get("/api/verify/code",
+          {{"mobile", "13700000001"}, {"captcha_key", late_key}, {"captcha", kCaptcha}});
   EXPECT_EQ(late["msg"], "图形验证码已失效，请刷新后重试");
 
   const auto missing = get("/api/verify/code", {{"mobile", "13700000001"}});
   EXPECT_EQ(missing["msg"], "图形验证码不能为空");
-  const auto bad_mobile = get("/api/verify/code", {{"mobile", "1370000000"}, {"captcha_key", "k"}, {"captcha", "1"}});
+  const auto bad_mobile =
+      get("/api/verify/code", {{"mobile", "1370000000"}, {"captcha_key", "k"}, {"captcha", "1"}});
   EXPECT_EQ(bad_mobile["msg"], "请输入正确的11位手机号");
 }
 
 TEST_F(AuthTest, CodesAreRateLimitedPerMobile) {
   send_code("13700000001");
   const std::string key = get("/api/captcha/get")["data"]["key"];
-  const auto soon = get("/api/verify/code", {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", kCaptcha}});
+  const auto soon = get("/api/verify/code",
+                        {{"mobile", "13700000001"}, {"captcha_key", key}, {"captcha", kCaptcha}});
   EXPECT_EQ(code_of(soon), 429);
   EXPECT_EQ(soon["msg"], "验证码发送过于频繁，请 60 秒后再试");
   for (int i = 1; i < 10; ++i) {
@@ -188,7 +209,8 @@ TEST_F(AuthTest, CodesAreRateLimitedPerMobile) {
   advance(61);
   const std::string last_key = get("/api/captcha/get")["data"]["key"];
   const auto daily =
-      get("/api/verify/code", {{"mobile", "13700000001"}, {"captcha_key", last_key}, {"captcha", kCaptcha}});
+      get("/api/verify/code",
+          {{"mobile", "13700000001"}, {"captcha_key", last_key}, {"captcha", kCaptcha}});
   EXPECT_EQ(daily["msg"], "该手机号今天获取验证码的次数已达上限");
 }
 
@@ -202,7 +224,8 @@ TEST_F(AddressLimitTest, CodesAreRateLimitedPerAddress) {
   send_code("13700000002");
   send_code("13700000003");
   const std::string key = get("/api/captcha/get")["data"]["key"];
-  const auto fourth = get("/api/verify/code", {{"mobile", "13700000004"}, {"captcha_key", key}, {"captcha", kCaptcha}});
+  const auto fourth = get("/api/verify/code",
+                          {{"mobile", "13700000004"}, {"captcha_key", key}, {"captcha", kCaptcha}});
   EXPECT_EQ(code_of(fourth), 429);
   EXPECT_EQ(fourth["msg"], "获取验证码过于频繁，请稍后再试");
   advance(3601);
@@ -224,16 +247,22 @@ TEST_F(AuthTest, ResetPasswordEndsEverySession) {
   seed_brand("一号店", "13900000001");
   const auto token = login("13900000001", kPassword);
   const auto code = send_code("13900000001");
-  const auto answer = post("/api/store/auth/reset-password",
-                           {{"mobile", "13900000001"}, {"verify_code", code}, {"password", "brand-new-1"},
-                            {"captcha_key", "k"}, {"store_name", ""}, {"account", ""}});
+  const auto answer = post("/api/store/auth/reset-password", {{"mobile", "13900000001"},
+                                                              {"verify_code", code},
+                                                              {"password", "brand-new-1"},
+                                                              {"captcha_key", "k"},
+                                                              {"store_name", ""},
+                                                              {"account", ""}});
   ASSERT_EQ(code_of(answer), 0) << answer.dump();
   EXPECT_EQ(code_of(post("/api/store/auth/info", {}, token)), 401);
-  EXPECT_EQ(code_of(post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}})), 422);
+  EXPECT_EQ(
+      code_of(post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}})),
+      422);
   EXPECT_FALSE(login("13900000001", "brand-new-1").empty());
 
-  const auto unknown = post("/api/store/auth/reset-password",
-                            {{"mobile", "13900000008"}, {"verify_code", "123456"}, {"password", "brand-new-1"}});
+  const auto unknown =
+      post("/api/store/auth/reset-password",
+           {{"mobile", "13900000008"}, {"verify_code", "123456"}, {"password", "brand-new-1"}});
   EXPECT_EQ(unknown["msg"], "该手机号未注册");
 }
 
@@ -241,19 +270,22 @@ TEST_F(AuthTest, ChangePasswordKeepsThisSessionOnly) {
   seed_brand("一号店", "13900000001");
   const auto here = login("13900000001", kPassword);
   const auto elsewhere = login("13900000001", kPassword);
-  const auto wrong = post("/api/store/account/password",
-                          {{"mobile", "13900000001"}, {"password", "not-mine"}, {"new_password", "next-pass-1"}}, here);
+  const auto wrong = post(
+      "/api/store/account/password",
+      {{"mobile", "13900000001"}, {"password", "not-mine"}, {"new_password", "next-pass-1"}}, here);
   EXPECT_EQ(code_of(wrong), 422);
   EXPECT_EQ(wrong["msg"], "当前登录密码错误");
-  const auto other_account = post("/api/store/account/password",
-                                  {{"mobile", "13900000002"}, {"password", kPassword}, {"new_password", "next-pass-1"}},
-                                  here);
+  const auto other_account = post(
+      "/api/store/account/password",
+      {{"mobile", "13900000002"}, {"password", kPassword}, {"new_password", "next-pass-1"}}, here);
   EXPECT_EQ(other_account["msg"], "只能修改当前登录账号的密码");
-  const auto short_one = post("/api/store/account/password",
-                              {{"mobile", "13900000001"}, {"password", kPassword}, {"new_password", "123"}}, here);
+  const auto short_one =
+      post("/api/store/account/password",
+           {{"mobile", "13900000001"}, {"password", kPassword}, {"new_password", "123"}}, here);
   EXPECT_EQ(short_one["msg"], "新的登录密码长度应为6-20位");
-  const auto changed = post("/api/store/account/password",
-                            {{"mobile", "13900000001"}, {"password", kPassword}, {"new_password", "next-pass-1"}}, here);
+  const auto changed = post(
+      "/api/store/account/password",
+      {{"mobile", "13900000001"}, {"password", kPassword}, {"new_password", "next-pass-1"}}, here);
   ASSERT_EQ(code_of(changed), 0) << changed.dump();
   EXPECT_EQ(code_of(post("/api/store/auth/info", {}, here)), 0);
   EXPECT_EQ(code_of(post("/api/store/auth/info", {}, elsewhere)), 401);
@@ -264,7 +296,8 @@ TEST_F(AuthTest, DisabledAccountsCannotLogIn) {
   const auto owner = seed_brand("一号店", "13900000001");
   soci::session sql(db_->pool());
   sql << "UPDATE accounts SET status = 0 WHERE id = :id", soci::use(owner.account_id);
-  const auto answer = post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}});
+  const auto answer =
+      post("/api/store/auth/login", {{"mobile", "13900000001"}, {"password", kPassword}});
   EXPECT_EQ(answer["msg"], "账号已停用，请联系管理员");
 }
 

@@ -1,8 +1,9 @@
 // Decoding of JSON bodies, multipart uploads and query strings.
+#include "core/body_decoding.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/api_error.hpp"
-#include "core/body_decoding.hpp"
 
 namespace korva::server {
 namespace {
@@ -23,9 +24,11 @@ TEST(JsonBody, ObjectsOnly) {
   EXPECT_EQ(decode_json_object(R"({"a":1})")["a"], 1);
   EXPECT_EQ(failure([] { (void)decode_json_object("[1,2]"); }), "请求内容应为 JSON 对象");
   EXPECT_EQ(failure([] { (void)decode_json_object("\"text\""); }), "请求内容应为 JSON 对象");
-  EXPECT_EQ(failure([] { (void)decode_json_object(R"({"a":)"); }), "请求内容不是有效的 JSON（第 6 个字节附近有误）");
+  EXPECT_EQ(failure([] { (void)decode_json_object(R"({"a":)"); }),
+            "请求内容不是有效的 JSON（第 6 个字节附近有误）");
   EXPECT_NE(failure([] { (void)decode_json_object("{\"a\":\"\xff\"}"); }), "");
-  EXPECT_EQ(failure([] { (void)decode_json_object(R"({"price": 1e400})"); }), "请求内容中的数字超出范围");
+  EXPECT_EQ(failure([] { (void)decode_json_object(R"({"price": 1e400})"); }),
+            "请求内容中的数字超出范围");
 }
 
 TEST(JsonBody, NestingIsBounded) {
@@ -46,9 +49,10 @@ std::string multipart(const std::string& boundary, const std::vector<std::string
 }
 
 TEST(Multipart, FilesWithTheirFields) {
-  const auto body = multipart("XyZ", {"Content-Disposition: form-data; name=\"note\"\r\n\r\nhello",
-                                      "Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
-                                      "Content-Type: image/png\r\n\r\n\x89PNG-bytes"});
+  const auto body =
+      multipart("XyZ", {"Content-Disposition: form-data; name=\"note\"\r\n\r\nhello",
+                        "Content-Disposition: form-data; name=\"file\"; filename=\"a.png\"\r\n"
+                        "Content-Type: image/png\r\n\r\n\x89PNG-bytes"});
   const auto files = decode_multipart("multipart/form-data; boundary=XyZ", body, 1024);
   ASSERT_EQ(files.size(), 1u);
   EXPECT_EQ(files[0].field, "file");
@@ -58,10 +62,14 @@ TEST(Multipart, FilesWithTheirFields) {
 }
 
 TEST(Multipart, RefusesWhatIsNotAnUpload) {
-  const auto body = multipart("b", {"Content-Disposition: form-data; name=\"file\"; filename=\"a\"\r\n\r\n0123456789"});
-  EXPECT_EQ(failure([&] { (void)decode_multipart("application/json", body, 100); }), "上传内容应为 multipart/form-data");
-  EXPECT_EQ(failure([&] { (void)decode_multipart("multipart/form-data", body, 100); }), "上传内容缺少有效的分隔符");
-  EXPECT_EQ(failure([&] { (void)decode_multipart("multipart/form-data; boundary=b", body, 5); }, ErrorCode::kTooLarge),
+  const auto body = multipart(
+      "b", {"Content-Disposition: form-data; name=\"file\"; filename=\"a\"\r\n\r\n0123456789"});
+  EXPECT_EQ(failure([&] { (void)decode_multipart("application/json", body, 100); }),
+            "上传内容应为 multipart/form-data");
+  EXPECT_EQ(failure([&] { (void)decode_multipart("multipart/form-data", body, 100); }),
+            "上传内容缺少有效的分隔符");
+  EXPECT_EQ(failure([&] { (void)decode_multipart("multipart/form-data; boundary=b", body, 5); },
+                    ErrorCode::kTooLarge),
             "上传文件过大（上限 0 KB）");
   EXPECT_TRUE(decode_multipart("multipart/form-data; boundary=b", "garbage", 100).empty());
 }

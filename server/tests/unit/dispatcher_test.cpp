@@ -14,19 +14,26 @@ class DispatcherTest : public HandlerFixture {
     settings.session_ttl = std::chrono::seconds(3600);
   }
   void extra_routes(RouteTable& routes) override {
-    routes.add({.path = "/api/test/boom", .access = Access::kPublic,
-                .handler = [](Ctx&) -> nlohmann::json { throw std::runtime_error("disk on fire: secret detail"); }});
-    routes.add({.path = "/api/test/sql", .access = Access::kPublic, .handler = [](Ctx& ctx) -> nlohmann::json {
+    routes.add({.path = "/api/test/boom",
+                .access = Access::kPublic,
+                .handler = [](Ctx&) -> nlohmann::json {
+                  throw std::runtime_error("disk on fire: secret detail");
+                }});
+    routes.add({.path = "/api/test/sql",
+                .access = Access::kPublic,
+                .handler = [](Ctx& ctx) -> nlohmann::json {
                   ctx.db() << "SELECT nope FROM nowhere";
                   return nullptr;
                 }});
-    routes.add({.path = "/api/test/brand", .access = Access::kBrand, .handler = [](Ctx& ctx) -> nlohmann::json {
+    routes.add({.path = "/api/test/brand",
+                .access = Access::kBrand,
+                .handler = [](Ctx& ctx) -> nlohmann::json {
                   (void)ctx.store();  // a brand-wide handler may not reach one store
                   return nullptr;
                 }});
-    routes.add({.path = "/api/test/empty", .access = Access::kStore, .handler = [](Ctx&) -> nlohmann::json {
-                  return nullptr;
-                }});
+    routes.add({.path = "/api/test/empty",
+                .access = Access::kStore,
+                .handler = [](Ctx&) -> nlohmann::json { return nullptr; }});
   }
 };
 
@@ -92,7 +99,8 @@ TEST_F(DispatcherTest, PermissionKeysAndBrandAdministrators) {
   EXPECT_EQ(code_of(post("/api/store/detail", {}, cashier.token)), 403);
   EXPECT_EQ(code_of(post("/api/store/detail", {}, owner.token)), 0);
 
-  const auto not_brand = post("/api/store/account/switch-store", {{"store_id", owner.store_id}}, cashier.token);
+  const auto not_brand =
+      post("/api/store/account/switch-store", {{"store_id", owner.store_id}}, cashier.token);
   EXPECT_EQ(code_of(not_brand), 403);
   EXPECT_EQ(not_brand["msg"], "仅品牌管理员可以操作");
 }

@@ -1,8 +1,9 @@
 // Reading request keys: absent values, types, limits and the messages that name the key.
+#include "core/fields.hpp"
+
 #include <gtest/gtest.h>
 
 #include "core/api_error.hpp"
-#include "core/fields.hpp"
 
 namespace korva::server {
 namespace {
@@ -68,11 +69,14 @@ TEST(Fields, NestedKeysCarryTheirPath) {
 }
 
 TEST(Fields, TextIsTrimmedAndCountedInCharacters) {
-  const Fields in(json{{"name", "  柯沃掌柜  "}, {"long", std::string(31, 'a')}, {"cn", "一二三四五"}});
+  const Fields in(
+      json{{"name", "  柯沃掌柜  "}, {"long", std::string(31, 'a')}, {"cn", "一二三四五"}});
   EXPECT_EQ(*in.text("name"), "柯沃掌柜");
   EXPECT_EQ(*in.text("cn", {.max_chars = 5}), "一二三四五");
-  EXPECT_EQ(error_of([&] { (void)in.text("cn", {.max_chars = 4, .label = "店名"}); }), "店名最多 4 个字符");
-  EXPECT_EQ(error_of([&] { (void)in.text("long", {.max_chars = 30}); }), "参数 long 最多 30 个字符");
+  EXPECT_EQ(error_of([&] { (void)in.text("cn", {.max_chars = 4, .label = "店名"}); }),
+            "店名最多 4 个字符");
+  EXPECT_EQ(error_of([&] { (void)in.text("long", {.max_chars = 30}); }),
+            "参数 long 最多 30 个字符");
   EXPECT_EQ(*Fields(json{{"p", " a b "}}).text("p", {.trim = false}), " a b ");
 }
 
@@ -80,11 +84,13 @@ TEST(Fields, ControlCharactersOnlyInMultilineText) {
   const Fields in(json{{"intro", "第一行\n第二行"}, {"nul", std::string("a\0b", 3)}});
   EXPECT_EQ(error_of([&] { (void)in.text("intro"); }), "参数 intro 含有不允许的控制字符");
   EXPECT_EQ(*in.text("intro", {.multiline = true}), "第一行\n第二行");
-  EXPECT_EQ(error_of([&] { (void)in.text("nul", {.multiline = true}); }), "参数 nul 含有不允许的控制字符");
+  EXPECT_EQ(error_of([&] { (void)in.text("nul", {.multiline = true}); }),
+            "参数 nul 含有不允许的控制字符");
 }
 
 TEST(Fields, IntegersFromNumbersAndDigitStrings) {
-  const Fields in(json{{"a", 7}, {"b", "42"}, {"c", 3.0}, {"d", 3.5}, {"e", 1e300}, {"f", -4}, {"g", " 9 "}});
+  const Fields in(
+      json{{"a", 7}, {"b", "42"}, {"c", 3.0}, {"d", 3.5}, {"e", 1e300}, {"f", -4}, {"g", " 9 "}});
   EXPECT_EQ(*in.integer("a"), 7);
   EXPECT_EQ(*in.integer("b"), 42);
   EXPECT_EQ(*in.integer("c"), 3);
@@ -92,7 +98,8 @@ TEST(Fields, IntegersFromNumbersAndDigitStrings) {
   EXPECT_EQ(error_of([&] { (void)in.integer("d"); }), "参数 d 应为整数");
   EXPECT_EQ(error_of([&] { (void)in.integer("e"); }), "参数 e 应为整数");
   EXPECT_EQ(error_of([&] { (void)in.id("f", "门店"); }), "门店不能小于 1");
-  EXPECT_EQ(error_of([&] { (void)in.integer("a", {.min = 1, .max = 5}); }), "参数 a 应在 1 到 5 之间");
+  EXPECT_EQ(error_of([&] { (void)in.integer("a", {.min = 1, .max = 5}); }),
+            "参数 a 应在 1 到 5 之间");
 }
 
 TEST(Fields, FlagsAcceptTheUsualSpellings) {
@@ -105,7 +112,8 @@ TEST(Fields, FlagsAcceptTheUsualSpellings) {
 }
 
 TEST(Fields, MoneyIsExactCents) {
-  const Fields in(json::parse(R"({"a": 19.99, "b": "12.5", "c": 0.1, "d": "1.234", "e": -1, "f": 100})"));
+  const Fields in(
+      json::parse(R"({"a": 19.99, "b": "12.5", "c": 0.1, "d": "1.234", "e": -1, "f": 100})"));
   EXPECT_EQ(*in.money("a"), 1999);
   EXPECT_EQ(*in.money("b"), 1250);
   EXPECT_EQ(*in.money("c"), 10);
@@ -123,24 +131,27 @@ TEST(Fields, DatesAndRanges) {
                        {"empty", json::array()}});
   EXPECT_EQ(*in.date("day"), "2024-02-29");
   EXPECT_EQ(error_of([&] { (void)in.date("bad"); }), "参数 bad 应为日期（YYYY-MM-DD）");
-  EXPECT_EQ(*in.date_range("range"), std::make_pair(std::string("2025-01-01"), std::string("2025-01-31")));
-  EXPECT_EQ(error_of([&] { (void)in.date_range("backwards"); }), "参数 backwards 的开始日期晚于结束日期");
+  EXPECT_EQ(*in.date_range("range"),
+            std::make_pair(std::string("2025-01-01"), std::string("2025-01-31")));
+  EXPECT_EQ(error_of([&] { (void)in.date_range("backwards"); }),
+            "参数 backwards 的开始日期晚于结束日期");
   EXPECT_FALSE(in.date_range("empty"));
 }
 
 TEST(Fields, ListLimits) {
   const Fields in(json{{"ids", json::array({1, 2, 3})}, {"names", json::array({"a", "b"})}});
   EXPECT_EQ(*in.integer_list("ids"), (std::vector<std::int64_t>{1, 2, 3}));
-  EXPECT_EQ(error_of([&] { (void)in.integer_list("ids", {.max_items = 2, .label = "商品"}); }), "商品最多 2 项");
+  EXPECT_EQ(error_of([&] { (void)in.integer_list("ids", {.max_items = 2, .label = "商品"}); }),
+            "商品最多 2 项");
   EXPECT_EQ(*in.text_list("names"), (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(Fields, Utf8Helpers) {
   EXPECT_TRUE(valid_utf8("柯沃 abc"));
-  EXPECT_FALSE(valid_utf8("\xc3"));                  // cut short
-  EXPECT_FALSE(valid_utf8("\xc0\xaf"));              // overlong
-  EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));          // surrogate
-  EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));      // beyond U+10FFFF
+  EXPECT_FALSE(valid_utf8("\xc3"));              // cut short
+  EXPECT_FALSE(valid_utf8("\xc0\xaf"));          // overlong
+  EXPECT_FALSE(valid_utf8("\xed\xa0\x80"));      // surrogate
+  EXPECT_FALSE(valid_utf8("\xf4\x90\x80\x80"));  // beyond U+10FFFF
   EXPECT_EQ(utf8_length("柯沃ab"), 4u);
   EXPECT_EQ(trim("\t a \n"), "a");
 }

@@ -22,8 +22,9 @@ TEST(ImageSniffing, ByContentOnly) {
   EXPECT_EQ(sniff_image("\xff\xd8\xff\xe0 jfif"s)->extension, "jpg");
   EXPECT_EQ(sniff_image("GIF89a\x01\x00\x01\x00\x00\x00\x00"s)->mime, "image/gif");
   EXPECT_EQ(sniff_image("RIFF\x10\x00\x00\x00WEBPVP8 data"s)->mime, "image/webp");
-  for (const auto& not_image : {"<svg xmlns='http://www.w3.org/2000/svg'/>"s, "%PDF-1.7"s, "\x89PNG\r\n\x1a\n"s,
-                                "MZ\x90\x00"s, ""s, "RIFF\x10\x00\x00\x00WAVEfmt "s}) {
+  for (const auto& not_image :
+       {"<svg xmlns='http://www.w3.org/2000/svg'/>"s, "%PDF-1.7"s, "\x89PNG\r\n\x1a\n"s,
+        "MZ\x90\x00"s, ""s, "RIFF\x10\x00\x00\x00WAVEfmt "s}) {
     EXPECT_FALSE(sniff_image(not_image)) << not_image;
   }
 }
@@ -50,24 +51,27 @@ TEST_F(UploadStoreTest, StoresUnderRandomNamesAndFindsOnlyThoseShapes) {
   EXPECT_NE(other->relative, saved->relative);
 
   std::ofstream(root_ / "secret.txt") << "x";
-  for (const auto* bad : {"../secret.txt", "secret.txt", "12/202506/../../secret.txt", "12/2025/abc.png",
-                          "12/202506/0123456789abcdef0123456789abcdef.svg", "x/202506/0123456789abcdef0123456789abcdef.png",
+  for (const auto* bad : {"../secret.txt", "secret.txt", "12/202506/../../secret.txt",
+                          "12/2025/abc.png", "12/202506/0123456789abcdef0123456789abcdef.svg",
+                          "x/202506/0123456789abcdef0123456789abcdef.png",
                           "12/202506/0123456789ABCDEF0123456789ABCDEF.png", "12/202506/.png", ""}) {
     EXPECT_FALSE(store.find(bad)) << bad;
   }
 }
 
 TEST(StaticFiles, ResolvesOnlyPlainNamesInsideTheRoot) {
-  const auto root = std::filesystem::temp_directory_path() / ("korva-static-" + std::to_string(::getpid()));
+  const auto root =
+      std::filesystem::temp_directory_path() / ("korva-static-" + std::to_string(::getpid()));
   std::filesystem::create_directories(root / "assets");
   std::ofstream(root / "index.html") << "<html>";
   std::ofstream(root / "assets" / "app 1.js") << "x";
   std::ofstream(root / ".env") << "secret";
   EXPECT_EQ(resolve_static(root, "/index.html"), root / "index.html");
   EXPECT_EQ(resolve_static(root, "/assets/app%201.js"), root / "assets" / "app 1.js");
-  for (const auto* bad : {"/", "", "index.html", "/../etc/passwd", "/assets/../index.html", "/%2e%2e/etc/passwd",
-                          "/assets%2f..%2findex.html", "/.env", "/assets/./app%201.js", "/assets//app%201.js",
-                          "/index.html%00.png", "/assets\\app.js", "/missing.js", "/assets"}) {
+  for (const auto* bad :
+       {"/", "", "index.html", "/../etc/passwd", "/assets/../index.html", "/%2e%2e/etc/passwd",
+        "/assets%2f..%2findex.html", "/.env", "/assets/./app%201.js", "/assets//app%201.js",
+        "/index.html%00.png", "/assets\\app.js", "/missing.js", "/assets"}) {
     EXPECT_FALSE(resolve_static(root, bad)) << bad;
   }
   EXPECT_TRUE(wants_index_fallback("/member"));

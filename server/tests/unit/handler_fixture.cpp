@@ -38,7 +38,8 @@ void HandlerFixture::SetUp() {
   ASSERT_TRUE(applied) << applied.error();
   sms_ = std::make_unique<OutboxSmsGateway>(dir_ / "sms-outbox.jsonl");
   uploads_ = std::make_unique<UploadStore>(dir_ / "uploads");
-  services_ = std::make_unique<Services>(Services{settings_, *db_, *sms_, *uploads_, [this] { return now_; }});
+  services_ = std::make_unique<Services>(
+      Services{settings_, *db_, *sms_, *uploads_, [this] { return now_; }});
   routes_ = std::make_unique<RouteTable>(build_routes(settings_));
   extra_routes(*routes_);
   dispatcher_ = std::make_unique<Dispatcher>(*routes_, *services_);
@@ -68,12 +69,14 @@ nlohmann::json HandlerFixture::call(Method method, const std::string& path, cons
   return nlohmann::json::parse(response.body);
 }
 
-nlohmann::json HandlerFixture::post(const std::string& path, const nlohmann::json& body, const std::string& token) {
+nlohmann::json HandlerFixture::post(const std::string& path, const nlohmann::json& body,
+                                    const std::string& token) {
   // `{}` in a call reads as a JSON null: send an empty body, as the interface does.
   return call(Method::kPost, path, body.is_null() ? std::string() : body.dump(), token);
 }
 
-nlohmann::json HandlerFixture::get(const std::string& path, const std::map<std::string, std::string>& query,
+nlohmann::json HandlerFixture::get(const std::string& path,
+                                   const std::map<std::string, std::string>& query,
                                    const std::string& token) {
   Request request;
   request.method = Method::kGet;
@@ -89,8 +92,10 @@ nlohmann::json HandlerFixture::get(const std::string& path, const std::map<std::
 
 Seeded HandlerFixture::seed_brand(const std::string& store_name, const std::string& mobile) {
   soci::session sql(db_->pool());
-  const auto made = auth::provision_brand(sql, db_->dialect(), {store_name, 11, mobile, password_hash(), "店长", true}, now_);
-  const auto session = create_session(sql, made.account_id, made.store_id, now_, settings_.session_ttl.count());
+  const auto made = auth::provision_brand(
+      sql, db_->dialect(), {store_name, 11, mobile, password_hash(), "店长", true}, now_);
+  const auto session =
+      create_session(sql, made.account_id, made.store_id, now_, settings_.session_ttl.count());
   return {made.brand_id, made.store_id, made.account_id, session.token};
 }
 
@@ -99,11 +104,13 @@ std::int64_t HandlerFixture::add_store(std::int64_t brand_id, const std::string&
   return store::create_store(sql, BrandScope::trusted(brand_id), name, std::nullopt, false, now_);
 }
 
-Seeded HandlerFixture::add_staff(const Seeded& owner, std::int64_t store_id, const std::string& mobile,
+Seeded HandlerFixture::add_staff(const Seeded& owner, std::int64_t store_id,
+                                 const std::string& mobile,
                                  const std::vector<std::string>& permissions) {
   soci::session sql(db_->pool());
-  const auto account = auth::create_account(sql, StoreScope::trusted(store_id, owner.brand_id),
-                                            {mobile, "员工", password_hash(), false, false, permissions, false}, now_);
+  const auto account = auth::create_account(
+      sql, StoreScope::trusted(store_id, owner.brand_id),
+      {mobile, "员工", password_hash(), false, false, permissions, false}, now_);
   const auto session = create_session(sql, account, store_id, now_, settings_.session_ttl.count());
   return {owner.brand_id, store_id, account, session.token};
 }
@@ -128,8 +135,9 @@ std::string HandlerFixture::latest_code(const std::string& mobile) {
 std::string HandlerFixture::send_code(const std::string& mobile) {
   const auto captcha = get("/api/captcha/get");
   EXPECT_EQ(code_of(captcha), 0) << captcha.dump();
-  const auto sent = get("/api/verify/code",
-                        {{"mobile", mobile}, {"captcha_key", captcha["data"]["key"]}, {"captcha", kCaptcha}});
+  const auto sent =
+      get("/api/verify/code",
+          {{"mobile", mobile}, {"captcha_key", captcha["data"]["key"]}, {"captcha", kCaptcha}});
   EXPECT_EQ(code_of(sent), 0) << sent.dump();
   return latest_code(mobile);
 }

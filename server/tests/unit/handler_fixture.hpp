@@ -38,8 +38,10 @@ class HandlerFixture : public ::testing::Test {
 
   // The envelope of one request.
   nlohmann::json call(Method method, const std::string& path, const std::string& body = {},
-                      const std::string& token = {}, const std::string& content_type = "application/json");
-  nlohmann::json post(const std::string& path, const nlohmann::json& body = nlohmann::json::object(),
+                      const std::string& token = {},
+                      const std::string& content_type = "application/json");
+  nlohmann::json post(const std::string& path,
+                      const nlohmann::json& body = nlohmann::json::object(),
                       const std::string& token = {});
   nlohmann::json get(const std::string& path, const std::map<std::string, std::string>& query = {},
                      const std::string& token = {});

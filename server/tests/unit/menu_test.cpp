@@ -1,5 +1,6 @@
 // The server menu: route names, filtered by keys and roles; the permission keys.
 #include "areas/menu/menu.hpp"
+
 #include "core/permissions.hpp"
 #include "handler_fixture.hpp"
 
@@ -25,30 +26,34 @@ TEST_F(MenuTest, AdministratorsSeeEveryScreen) {
   const auto menu = get("/api/store/menu/list", {}, owner.token);
   ASSERT_EQ(code_of(menu), 0);
   const auto names = names_in(menu["data"]);
-  for (const auto* route : {"Dashboard", "QuickOrder", "QuickAmount", "ApplyCard", "UseCard", "Member", "MemberCard",
-                            "Order", "Appointment", "Product", "StockQuery", "StockInbound", "StockOutbound",
-                            "StockDetail", "ArrivalGift", "Coupon", "GroupBuy", "IntegralSetting", "BirthdayNotice",
-                            "BirthdayGift", "InviteGift", "WeMallBanner", "WeMallOrder", "WeMallSeckill", "WeMallCard",
-                            "WeMallSetting", "WeMallBulletin", "Staff", "MemberStats", "IncomeStats",
-                            "CommissionStats", "ProfitStats", "CardStats", "UseCardStats", "IntegralStats",
-                            "IntegralRank", "BalanceStats", "MyPerformance", "SmsSend", "SmsRecord",
-                            "SmsDetailRecord", "Setting"}) {
+  for (const auto* route :
+       {"Dashboard",       "QuickOrder",     "QuickAmount",     "ApplyCard",      "UseCard",
+        "Member",          "MemberCard",     "Order",           "Appointment",    "Product",
+        "StockQuery",      "StockInbound",   "StockOutbound",   "StockDetail",    "ArrivalGift",
+        "Coupon",          "GroupBuy",       "IntegralSetting", "BirthdayNotice", "BirthdayGift",
+        "InviteGift",      "WeMallBanner",   "WeMallOrder",     "WeMallSeckill",  "WeMallCard",
+        "WeMallSetting",   "WeMallBulletin", "Staff",           "MemberStats",    "IncomeStats",
+        "CommissionStats", "ProfitStats",    "CardStats",       "UseCardStats",   "IntegralStats",
+        "IntegralRank",    "BalanceStats",   "MyPerformance",   "SmsSend",        "SmsRecord",
+        "SmsDetailRecord", "Setting"}) {
     EXPECT_TRUE(names.count(route)) << route;
   }
-  EXPECT_EQ(get("/api/store/menu/permission/keys", {}, owner.token)["data"], nlohmann::json::array({"*"}));
+  EXPECT_EQ(get("/api/store/menu/permission/keys", {}, owner.token)["data"],
+            nlohmann::json::array({"*"}));
 }
 
 TEST_F(MenuTest, StaffSeeWhatTheirKeysOpen) {
   const auto owner = seed_brand("总店", "13900000001");
-  const auto cashier = add_staff(owner, owner.store_id, "13900000002", {"trade:order", "stats:my-performance"});
+  const auto cashier =
+      add_staff(owner, owner.store_id, "13900000002", {"trade:order", "stats:my-performance"});
   const auto menu = get("/api/store/menu/list", {}, cashier.token)["data"];
   const auto names = names_in(menu);
   EXPECT_TRUE(names.count("QuickOrder"));
   EXPECT_TRUE(names.count("TradeLayout"));
   EXPECT_TRUE(names.count("MyPerformance"));
   EXPECT_TRUE(names.count("Order"));  // screens without a key are open to all staff
-  for (const auto* hidden : {"QuickAmount", "Setting", "Member", "Stock", "StockQuery", "MarketingLayout",
-                             "IncomeStats", "ProfitStats", "Staff", "Sms"}) {
+  for (const auto* hidden : {"QuickAmount", "Setting", "Member", "Stock", "StockQuery",
+                             "MarketingLayout", "IncomeStats", "ProfitStats", "Staff", "Sms"}) {
     EXPECT_FALSE(names.count(hidden)) << hidden;
   }
   EXPECT_EQ(get("/api/store/menu/permission/keys", {}, cashier.token)["data"],
@@ -58,7 +63,8 @@ TEST_F(MenuTest, StaffSeeWhatTheirKeysOpen) {
 TEST_F(MenuTest, ItemsHaveTheShapeTheInterfaceReads) {
   const auto owner = seed_brand("总店", "13900000001");
   const auto menu = get("/api/store/menu/list", {}, owner.token)["data"];
-  std::function<void(const nlohmann::json&, int)> check = [&](const nlohmann::json& items, int depth) {
+  std::function<void(const nlohmann::json&, int)> check = [&](const nlohmann::json& items,
+                                                              int depth) {
     for (const auto& item : items) {
       ASSERT_TRUE(item["name"].is_string());
       ASSERT_TRUE(item["title"].is_string());

@@ -1,16 +1,19 @@
 // Migrations: dialect words, statement splitting, ordering and re-runs.
+#include "db/migrate.hpp"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "core/crypto.hpp"
-#include "db/migrate.hpp"
 
 namespace korva::server {
 namespace {
 
 TEST(Migrations, StatementsPerDialect) {
-  const auto sql = "-- a comment\nCREATE TABLE t (\n  id {{id}},\n  data {{blob}}\n);\n\nINSERT INTO t (data) VALUES (NULL);\n";
+  const auto sql =
+      "-- a comment\nCREATE TABLE t (\n  id {{id}},\n  data {{blob}}\n);\n\nINSERT INTO t (data) "
+      "VALUES (NULL);\n";
   const auto sqlite = migration_statements(sql, Dialect::kSqlite);
   ASSERT_EQ(sqlite.size(), 2u);
   EXPECT_EQ(sqlite[0], "CREATE TABLE t (\n  id INTEGER PRIMARY KEY AUTOINCREMENT,\n  data BLOB\n)");
@@ -75,13 +78,17 @@ TEST_F(MigrateDb, RefusesDuplicateNumbersAndRollsBackFailures) {
 TEST(DbUrl, ParsesBothBackends) {
   EXPECT_EQ(parse_db_url("", "/data")->connect, "db=/data/korva.db timeout=10 shared_cache=false");
   EXPECT_EQ(parse_db_url("sqlite:/x/y.db", "/data")->display, "sqlite:/x/y.db");
-  const auto pg = parse_db_url("postgresql://korva:s%40cret@127.0.0.1:5433/shop?sslmode=disable", "/data");
+  const auto pg =
+      parse_db_url("postgresql://korva:s%40cret@127.0.0.1:5433/shop?sslmode=disable", "/data");
   ASSERT_TRUE(pg) << pg.error();
   EXPECT_EQ(pg->dialect, Dialect::kPostgres);
-  EXPECT_EQ(pg->connect, "user='korva' password='s@cret' host='127.0.0.1' port='5433' dbname='shop' sslmode='disable'");
+  EXPECT_EQ(pg->connect,
+            "user='korva' password='s@cret' host='127.0.0.1' port='5433' dbname='shop' "
+            "sslmode='disable'");
   EXPECT_EQ(pg->display, "postgresql://korva:***@127.0.0.1:5433/shop?sslmode=disable");
   EXPECT_EQ(parse_db_url("postgres://u@h/d", ".")->connect, "user='u' host='h' dbname='d'");
-  EXPECT_EQ(parse_db_url("postgresql://u:it's@h/d", ".")->connect, "user='u' password='it\\'s' host='h' dbname='d'");
+  EXPECT_EQ(parse_db_url("postgresql://u:it's@h/d", ".")->connect,
+            "user='u' password='it\\'s' host='h' dbname='d'");
   EXPECT_FALSE(parse_db_url("mysql://x", "."));
   EXPECT_FALSE(parse_db_url("sqlite:/a b.db", "."));
   EXPECT_FALSE(parse_db_url("postgresql://h:port/d", "."));

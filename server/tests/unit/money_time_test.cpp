@@ -12,10 +12,12 @@ TEST(Money, ParsesDecimalYuan) {
     const char* text;
     std::optional<std::int64_t> cents;
   } cases[] = {
-      {"0", 0},          {"12", 1200},       {"12.5", 1250},   {"12.50", 1250},  {"12.05", 1205},
-      {"-0.05", -5},     {"+3", 300},        {".5", 50},       {"1.", 100},      {"1.230", 123},
-      {"1.234", {}},     {"1e3", {}},        {"", {}},         {"-", {}},        {".", {}},
-      {"1 2", {}},       {"12.5元", {}},     {"99999999999999999999", {}},
+      {"0", 0},        {"12", 1200},    {"12.5", 1250},
+      {"12.50", 1250}, {"12.05", 1205}, {"-0.05", -5},
+      {"+3", 300},     {".5", 50},      {"1.", 100},
+      {"1.230", 123},  {"1.234", {}},   {"1e3", {}},
+      {"", {}},        {"-", {}},       {".", {}},
+      {"1 2", {}},     {"12.5元", {}},  {"99999999999999999999", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_yuan(c.text), c.cents) << c.text;
 }
@@ -39,7 +41,7 @@ TEST(LocalTime, FormatsInTheStoreZone) {
   EXPECT_EQ(format_local(t, "Asia/Shanghai"), "2025-06-15 23:06:40");
   EXPECT_EQ(format_local(t, "UTC"), "2025-06-15 15:06:40");
   EXPECT_EQ(format_local(t, "America/New_York"), "2025-06-15 11:06:40");  // summer time
-  EXPECT_EQ(format_local(t, "No/Such_Zone"), "2025-06-15 23:06:40");     // falls back to Shanghai
+  EXPECT_EQ(format_local(t, "No/Such_Zone"), "2025-06-15 23:06:40");      // falls back to Shanghai
   EXPECT_EQ(format_local_date(t, "Asia/Shanghai"), "2025-06-15");
   EXPECT_TRUE(valid_timezone("Europe/Berlin"));
   EXPECT_FALSE(valid_timezone("Mars/Olympus"));
@@ -52,7 +54,8 @@ TEST(LocalTime, ParsesLocalText) {
   EXPECT_FALSE(parse_local("2025-13-01", "UTC"));
   EXPECT_FALSE(parse_local("2025-06-15T10:00:00", "UTC"));
   // 02:30 does not exist in New York on 2025-03-09; it reads as 03:30 EDT.
-  EXPECT_EQ(parse_local("2025-03-09 02:30:00", "America/New_York"), parse_local("2025-03-09 03:30:00", "America/New_York"));
+  EXPECT_EQ(parse_local("2025-03-09 02:30:00", "America/New_York"),
+            parse_local("2025-03-09 03:30:00", "America/New_York"));
 }
 
 TEST(LocalTime, DaySpanCoversWholeDays) {

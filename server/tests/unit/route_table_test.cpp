@@ -15,7 +15,8 @@ TEST(RouteTable, EveryDeclaredKeyIsInTheCatalogue) {
   const auto routes = build_routes(settings);
   EXPECT_GE(routes.all().size(), 19u);
   for (const auto& route : routes.all()) {
-    for (const auto& key : route.keys) EXPECT_TRUE(is_known_permission(key)) << route.path << " " << key;
+    for (const auto& key : route.keys)
+      EXPECT_TRUE(is_known_permission(key)) << route.path << " " << key;
     EXPECT_EQ(route.path.rfind("/api/", 0), 0u) << route.path;
   }
 }
@@ -25,8 +26,12 @@ TEST(RouteTable, RefusesBadDeclarations) {
   routes.add({.path = "/api/x", .handler = nothing});
   EXPECT_THROW(routes.add({.path = "/api/x", .handler = nothing}), std::logic_error);
   EXPECT_NO_THROW(routes.add({.method = Method::kGet, .path = "/api/x", .handler = nothing}));
-  EXPECT_THROW(routes.add({.path = "/api/y", .keys = {"member:fly"}, .handler = nothing}), std::logic_error);
-  EXPECT_THROW(routes.add({.path = "/api/z", .access = Access::kPublic, .keys = {"member:list"}, .handler = nothing}),
+  EXPECT_THROW(routes.add({.path = "/api/y", .keys = {"member:fly"}, .handler = nothing}),
+               std::logic_error);
+  EXPECT_THROW(routes.add({.path = "/api/z",
+                           .access = Access::kPublic,
+                           .keys = {"member:list"},
+                           .handler = nothing}),
                std::logic_error);
   EXPECT_THROW(routes.add({.path = "/api/w"}), std::logic_error);
 }
@@ -51,7 +56,8 @@ TEST(Permissions, CatalogueHasEveryKeyOnce) {
       EXPECT_EQ(entry.key.substr(0, entry.key.find(':')), group.name) << entry.key;
     }
   }
-  for (const auto* key : {"member:phone", "order:refund", "appointment:form", "stats:my-performance", "*"}) {
+  for (const auto* key :
+       {"member:phone", "order:refund", "appointment:form", "stats:my-performance", "*"}) {
     EXPECT_TRUE(is_known_permission(key)) << key;
   }
   EXPECT_FALSE(is_known_permission("order:delete-everything"));

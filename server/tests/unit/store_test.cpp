@@ -8,28 +8,31 @@ class StoreTest : public HandlerFixture {};
 
 TEST_F(StoreTest, SavesTheWholeRecord) {
   const auto owner = seed_brand("总店", "13900000001");
-  const nlohmann::json record = {{"name", "柯沃总店"},
-                                 {"avatar", "https://cdn.example/a.png"},
-                                 {"industry_id", 21},
-                                 {"province", "浙江省"},
-                                 {"city", "杭州市"},
-                                 {"area", "西湖区"},
-                                 {"address", "文三路 1 号"},
-                                 {"contact_name", "王五"},
-                                 {"contact_mobile", "13912345678"},
-                                 {"contact_wechat", "wangwu"},
-                                 {"official_account_qrcode", "/uploads/1/202506/qr.png"},
-                                 {"images", {"https://cdn.example/1.png", {{"url", "https://cdn.example/2.png"}}}},
-                                 {"introduction", "第一行\n第二行"},
-                                 {"balance", 99999},
-                                 {"id", 12345}};
+  const nlohmann::json record = {
+      {"name", "柯沃总店"},
+      {"avatar", "https://cdn.example/a.png"},
+      {"industry_id", 21},
+      {"province", "浙江省"},
+      {"city", "杭州市"},
+      {"area", "西湖区"},
+      {"address", "文三路 1 号"},
+      {"contact_name", "王五"},
+      {"contact_mobile", "13912345678"},
+      {"contact_wechat", "wangwu"},
+      {"official_account_qrcode", "/uploads/1/202506/qr.png"},
+      {"images", {"https://cdn.example/1.png", {{"url", "https://cdn.example/2.png"}}}},
+      {"introduction", "第一行\n第二行"},
+      {"balance", 99999},
+      {"id", 12345}};
   ASSERT_EQ(code_of(post("/api/store/form", record, owner.token)), 0);
   const auto detail = post("/api/store/detail", {}, owner.token)["data"];
-  for (const auto* key : {"name", "avatar", "industry_id", "province", "city", "area", "address", "contact_name",
-                          "contact_mobile", "contact_wechat", "official_account_qrcode", "introduction"}) {
+  for (const auto* key :
+       {"name", "avatar", "industry_id", "province", "city", "area", "address", "contact_name",
+        "contact_mobile", "contact_wechat", "official_account_qrcode", "introduction"}) {
     EXPECT_EQ(detail[key], record[key]) << key;
   }
-  EXPECT_EQ(detail["images"], nlohmann::json({"https://cdn.example/1.png", "https://cdn.example/2.png"}));
+  EXPECT_EQ(detail["images"],
+            nlohmann::json({"https://cdn.example/1.png", "https://cdn.example/2.png"}));
   EXPECT_EQ(detail["balance"], 0);
   EXPECT_EQ(detail["id"], owner.store_id);
 
@@ -67,8 +70,9 @@ TEST_F(StoreTest, RefusesValuesOutsideTheRules) {
 TEST_F(StoreTest, SqlMetacharactersAreJustText) {
   const auto owner = seed_brand("总店", "13900000001");
   const std::string nasty = "x'); DROP TABLE stores;--";
-  const nlohmann::json record = {{"name", "a' OR '1'='1"},  {"province", "');--"},      {"city", "\"; --"},
-                                 {"area", "%_\\"},          {"address", nasty},        {"contact_name", "'--"},
+  const nlohmann::json record = {{"name", "a' OR '1'='1"},  {"province", "');--"},
+                                 {"city", "\"; --"},        {"area", "%_\\"},
+                                 {"address", nasty},        {"contact_name", "'--"},
                                  {"contact_wechat", nasty}, {"introduction", nasty}};
   const auto saved = post("/api/store/form", record, owner.token);
   ASSERT_EQ(code_of(saved), 0) << saved.dump();
@@ -82,7 +86,8 @@ TEST_F(StoreTest, SqlMetacharactersAreJustText) {
 
 TEST_F(StoreTest, ContactPictureIsTheConfiguredOne) {
   const auto owner = seed_brand("总店", "13900000001");
-  EXPECT_EQ(post("/api/store/contact", {}, owner.token)["data"]["image"], "https://example.test/contact.png");
+  EXPECT_EQ(post("/api/store/contact", {}, owner.token)["data"]["image"],
+            "https://example.test/contact.png");
 }
 
 TEST_F(StoreTest, IndustryTreeHasChildrenOnlyWhereThereAreAny) {

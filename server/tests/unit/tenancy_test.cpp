@@ -15,7 +15,8 @@ TEST_F(TenancyTest, BrandAdministratorsSwitchWithinTheirBrand) {
   EXPECT_EQ(stores["data"][0]["is_main"], 1);
   EXPECT_EQ(stores["data"][1]["id"], branch);
 
-  const auto switched = post("/api/store/account/switch-store", {{"store_id", branch}}, owner.token);
+  const auto switched =
+      post("/api/store/account/switch-store", {{"store_id", branch}}, owner.token);
   ASSERT_EQ(code_of(switched), 0) << switched.dump();
   EXPECT_EQ(switched["data"]["store"]["id"], branch);
   EXPECT_EQ(switched["data"]["store"]["name"], "分店");
@@ -32,11 +33,13 @@ TEST_F(TenancyTest, AnotherBrandsStoreDoesNotExist) {
   const auto answer = post("/api/store/account/switch-store", {{"store_id", b.store_id}}, a.token);
   EXPECT_EQ(code_of(answer), 404);
   EXPECT_EQ(answer["msg"], "门店不存在");
-  EXPECT_EQ(post("/api/store/account/switch-store", {{"store_id", 99999}}, a.token)["msg"], "门店不存在");
+  EXPECT_EQ(post("/api/store/account/switch-store", {{"store_id", 99999}}, a.token)["msg"],
+            "门店不存在");
   EXPECT_EQ(post("/api/store/auth/info", {}, a.token)["data"]["store"]["id"], a.store_id);
 
   // Ids in the body never pick the store: each token reads and writes its own.
-  ASSERT_EQ(code_of(post("/api/store/form", {{"name", "甲店新名"}, {"id", b.store_id}}, a.token)), 0);
+  ASSERT_EQ(code_of(post("/api/store/form", {{"name", "甲店新名"}, {"id", b.store_id}}, a.token)),
+            0);
   EXPECT_EQ(post("/api/store/detail", {{"id", b.store_id}}, b.token)["data"]["name"], "乙店");
   EXPECT_EQ(post("/api/store/detail", {}, a.token)["data"]["name"], "甲店新名");
   for (const auto& row : post("/api/store/account/brand-stores", {}, a.token)["data"]) {
@@ -52,7 +55,9 @@ TEST_F(TenancyTest, StaffSeeOnlyTheirOwnStore) {
   ASSERT_EQ(stores["data"].size(), 1u);
   EXPECT_EQ(stores["data"][0]["id"], branch);
   EXPECT_EQ(post("/api/store/detail", {}, staff.token)["data"]["name"], "分店");
-  EXPECT_EQ(code_of(post("/api/store/account/switch-store", {{"store_id", owner.store_id}}, staff.token)), 403);
+  EXPECT_EQ(
+      code_of(post("/api/store/account/switch-store", {{"store_id", owner.store_id}}, staff.token)),
+      403);
 }
 
 TEST_F(TenancyTest, ASessionOutsideItsAccountsReachIsVoid) {
@@ -62,7 +67,8 @@ TEST_F(TenancyTest, ASessionOutsideItsAccountsReachIsVoid) {
   const auto staff = add_staff(owner, owner.store_id, "13900000003", {"setting:index"});
   soci::session sql(db_->pool());
   // A staff session moved to another store of the brand, and one moved to another brand.
-  sql << "UPDATE sessions SET store_id = :s WHERE account_id = :a", soci::use(branch), soci::use(staff.account_id);
+  sql << "UPDATE sessions SET store_id = :s WHERE account_id = :a", soci::use(branch),
+      soci::use(staff.account_id);
   EXPECT_EQ(code_of(post("/api/store/detail", {}, staff.token)), 401);
   sql << "UPDATE sessions SET store_id = :s WHERE account_id = :a", soci::use(other.store_id),
       soci::use(owner.account_id);
@@ -76,7 +82,8 @@ TEST_F(TenancyTest, PaymentTypesAreAStoreSetting) {
   ASSERT_EQ(defaults.size(), 5u);
   EXPECT_EQ(defaults[2], (nlohmann::json{{"id", 3}, {"name", "扫码收款"}}));
   soci::session sql(db_->pool());
-  sql << "INSERT INTO store_settings (store_id, name, value, updated_at) VALUES (:s, 'payment_types', "
+  sql << "INSERT INTO store_settings (store_id, name, value, updated_at) VALUES (:s, "
+         "'payment_types', "
          "'[{\"id\":1,\"name\":\"现金\"}]', 0)",
       soci::use(a.store_id);
   EXPECT_EQ(get("/api/common/config", {}, a.token)["data"]["payment_types"].size(), 1u);

@@ -15,7 +15,8 @@ class UploadTest : public HandlerFixture {
  protected:
   void configure(Settings& settings) override { settings.max_upload_bytes = 2048; }
   nlohmann::json upload(const std::string& body, const std::string& token) {
-    return call(Method::kPost, "/api/store/upload", body, token, "multipart/form-data; boundary=KorvaBoundary");
+    return call(Method::kPost, "/api/store/upload", body, token,
+                "multipart/form-data; boundary=KorvaBoundary");
   }
 };
 
@@ -25,7 +26,8 @@ TEST_F(UploadTest, StoresImagesAndAnswersTheirUrl) {
   const auto answer = upload(form_with_file("file", png), owner.token);
   ASSERT_EQ(code_of(answer), 0) << answer.dump();
   const std::string url = answer["data"];
-  const std::string prefix = "http://127.0.0.1:8080/uploads/" + std::to_string(owner.store_id) + "/202506/";
+  const std::string prefix =
+      "http://127.0.0.1:8080/uploads/" + std::to_string(owner.store_id) + "/202506/";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
   const auto relative = url.substr(std::string("http://127.0.0.1:8080/uploads/").size());
   const auto found = uploads_->find(relative);
@@ -41,7 +43,8 @@ TEST_F(UploadTest, RefusesWhatIsNotAnImage) {
     int code;
     const char* message;
   } cases[] = {
-      {form_with_file("file", "<svg onload=alert(1)>"), 415, "只能上传图片（PNG、JPEG、GIF、WebP）"},
+      {form_with_file("file", "<svg onload=alert(1)>"), 415,
+       "只能上传图片（PNG、JPEG、GIF、WebP）"},
       {form_with_file("file", "#!/bin/sh\nrm -rf /"), 415, "只能上传图片（PNG、JPEG、GIF、WebP）"},
       {form_with_file("picture", "\x89PNG"), 400, "请选择要上传的文件（字段 file）"},
       {form_with_file("file", ""), 400, "上传的文件是空的"},
