@@ -9,7 +9,6 @@
 // for each search, alternates one round of the repository's list query (the SQL the endpoint
 // runs, on its own connection) with one POST /api/store/product/list over a kept-alive HTTP
 // connection. Prints p50 and p99 of both and their ratio.
-#include <CLI/CLI.hpp>
 #include <curl/curl.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -19,6 +18,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -47,19 +47,23 @@ constexpr const char* kPassword = "bench-pass-1";
 
 // --- the catalogue -------------------------------------------------------------------------
 
-const std::vector<std::string> kBrands = {"舒肤佳", "海飞丝", "飘柔", "潘婷", "沙宣", "清扬", "多芬", "力士", "欧莱雅",
-                                          "巴黎世家", "曼秀雷敦", "妮维雅", "佳洁士", "高露洁", "云南白药", "蓝月亮",
-                                          "立白", "汰渍", "奥妙", "雕牌", "心相印", "维达", "清风", "洁柔", "康师傅",
-                                          "统一", "农夫山泉", "怡宝", "百岁山", "可口可乐"};
+const std::vector<std::string> kBrands = {
+    "舒肤佳", "海飞丝",   "飘柔",     "潘婷",   "沙宣",   "清扬",    "多芬",     "力士",
+    "欧莱雅", "巴黎世家", "曼秀雷敦", "妮维雅", "佳洁士", "高露洁",  "云南白药", "蓝月亮",
+    "立白",   "汰渍",     "奥妙",     "雕牌",   "心相印", "维达",    "清风",     "洁柔",
+    "康师傅", "统一",     "农夫山泉", "怡宝",   "百岁山", "可口可乐"};
 const std::vector<std::string> kGoods = {
-    "洗发水", "护发素", "沐浴露", "洗面奶", "爽肤水", "精华液", "面霜",   "眼霜",   "防晒霜", "身体乳",
-    "牙膏",   "牙刷",   "漱口水", "洗衣液", "洗衣粉", "柔顺剂", "消毒液", "洗洁精", "抽纸",   "卷纸",
-    "湿巾",   "方便面", "矿泉水", "纯净水", "苏打水", "可乐",   "雪碧",   "橙汁",   "绿茶",   "红茶",
-    "咖啡",   "牛奶",   "酸奶",   "饼干",   "薯片",   "巧克力", "口香糖", "面包",   "蛋糕",   "火腿肠",
-    "洗车",   "打蜡",   "镀晶",   "内饰清洗", "玻璃水", "剪发",   "烫发",   "染发",   "头皮护理", "按摩",
-    "足疗",   "采耳",   "美甲",   "美睫",   "面部护理", "补水面膜", "香皂",   "洗手液", "护手霜", "唇膏"};
-const std::vector<std::string> kSizes = {"50ml", "100ml", "200ml", "400ml", "500ml", "750ml", "1L",  "1.5L",
-                                         "小号", "中号",  "大号",  "家庭装", "旅行装", "礼盒装", "单次", "10次卡"};
+    "洗发水",   "护发素", "沐浴露", "洗面奶",   "爽肤水", "精华液", "面霜",     "眼霜",
+    "防晒霜",   "身体乳", "牙膏",   "牙刷",     "漱口水", "洗衣液", "洗衣粉",   "柔顺剂",
+    "消毒液",   "洗洁精", "抽纸",   "卷纸",     "湿巾",   "方便面", "矿泉水",   "纯净水",
+    "苏打水",   "可乐",   "雪碧",   "橙汁",     "绿茶",   "红茶",   "咖啡",     "牛奶",
+    "酸奶",     "饼干",   "薯片",   "巧克力",   "口香糖", "面包",   "蛋糕",     "火腿肠",
+    "洗车",     "打蜡",   "镀晶",   "内饰清洗", "玻璃水", "剪发",   "烫发",     "染发",
+    "头皮护理", "按摩",   "足疗",   "采耳",     "美甲",   "美睫",   "面部护理", "补水面膜",
+    "香皂",     "洗手液", "护手霜", "唇膏"};
+const std::vector<std::string> kSizes = {"50ml",   "100ml",  "200ml", "400ml", "500ml", "750ml",
+                                         "1L",     "1.5L",   "小号",  "中号",  "大号",  "家庭装",
+                                         "旅行装", "礼盒装", "单次",  "10次卡"};
 
 struct Seeded {
   StoreScope store = StoreScope::trusted(0, 0);
@@ -80,8 +84,8 @@ Seeded seed(Database& db, int count) {
   Seeded out;
   long long store_id = 0;
   long long brand_id = 0;
-  sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1", soci::into(store_id),
-      soci::into(brand_id);
+  sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1",
+      soci::into(store_id), soci::into(brand_id);
   out.store = StoreScope::trusted(store_id, brand_id);
   std::mt19937_64 random(20250615);
   if (db.dialect() == korva::server::Dialect::kSqlite) sql << "PRAGMA cache_size = -262144";
@@ -105,10 +109,12 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
   const long long now = 1'750'000'000;
   long long id = 0;
   soci::statement insert =
-      (sql.prepare << "INSERT INTO products (store_id, type, name, bar_code, price_cents, stock, search_key, "
-                      "created_at, updated_at) VALUES (:s, :t, :n, :b, :p, 100, :k, :c, :u) RETURNING id",
-       soci::use(store_id), soci::use(type), soci::use(name), soci::use(bar_code), soci::use(price), soci::use(key),
-       soci::use(now), soci::use(now), soci::into(id));
+      (sql.prepare
+           << "INSERT INTO products (store_id, type, name, bar_code, price_cents, stock, "
+              "search_key, "
+              "created_at, updated_at) VALUES (:s, :t, :n, :b, :p, 100, :k, :c, :u) RETURNING id",
+       soci::use(store_id), soci::use(type), soci::use(name), soci::use(bar_code), soci::use(price),
+       soci::use(key), soci::use(now), soci::use(now), soci::into(id));
   // Grams go in sorted, so the index is built front to back instead of at random places.
   std::vector<std::pair<std::int64_t, long long>> grams;
   for (int i = 1; i <= count; ++i) {
@@ -133,7 +139,8 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
   };
   for (const auto& [gram, product_id] : grams) {
     if (batched > 0) values += ',';
-    values += "(" + std::to_string(store_id) + "," + std::to_string(gram) + "," + std::to_string(product_id) + ")";
+    values += "(" + std::to_string(store_id) + "," + std::to_string(gram) + "," +
+              std::to_string(product_id) + ")";
     if (++batched == 500) flush();
   }
   flush();
@@ -249,7 +256,8 @@ int main(int argc, char** argv) {
   app.add_flag("--keep", keep, "keep the data directory");
   CLI11_PARSE(app, argc, argv);
 
-  const auto dir = std::filesystem::temp_directory_path() / ("korva-product-bench-" + std::to_string(::getpid()));
+  const auto dir = std::filesystem::temp_directory_path() /
+                   ("korva-product-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   std::vector<std::string> db_args = {"--data-dir", dir.string()};
   if (!db_url.empty()) {
@@ -288,7 +296,8 @@ int main(int argc, char** argv) {
   nlohmann::json login;
   for (int i = 0; i < 200 && !login.is_object(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    login = http.post("/api/store/auth/login", R"({"mobile":"13800000000","password":")" + std::string(kPassword) + "\"}");
+    login = http.post("/api/store/auth/login",
+                      R"({"mobile":"13800000000","password":")" + std::string(kPassword) + "\"}");
   }
   if (!login.is_object() || login.value("code", -1) != 0) {
     std::cerr << "login failed: " << login.dump() << "\n";
@@ -314,14 +323,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   soci::session sql((*measuring)->pool());
-  std::printf("\n%-34s %8s | %9s %9s | %9s %9s | %6s %6s\n", "search (page of 20)", "total", "SQL p50", "SQL p99",
-              "HTTP p50", "HTTP p99", "p50 x", "p99 x");
+  std::printf("\n%-34s %8s | %9s %9s | %9s %9s | %6s %6s\n", "search (page of 20)", "total",
+              "SQL p50", "SQL p99", "HTTP p50", "HTTP p99", "p50 x", "p99 x");
   int status = 0;
   for (const auto& c : cases) {
     product::ProductFilter filter;
     filter.words = c.words;
     filter.page_size = 20;
-    const std::string body = nlohmann::json({{"page", 1}, {"pageSize", 20}, {"words", c.words}}).dump();
+    const std::string body =
+        nlohmann::json({{"page", 1}, {"pageSize", 20}, {"words", c.words}}).dump();
     std::vector<double> bare;
     std::vector<double> endpoint;
     long long sql_total = -1;
@@ -333,21 +343,24 @@ int main(int argc, char** argv) {
       const auto answer = http.post("/api/store/product/list", body);
       auto t2 = Clock::now();
       sql_total = page.total;
-      http_total = answer.is_object() && answer.value("code", -1) == 0 ? answer["data"]["total"].get<long long>() : -2;
+      http_total = answer.is_object() && answer.value("code", -1) == 0
+                       ? answer["data"]["total"].get<long long>()
+                       : -2;
       if (round < 0) continue;  // warm-up
       bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
       endpoint.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
     }
     if (sql_total != http_total) {
-      std::fprintf(stderr, "%s: SQL found %lld, HTTP %lld\n", c.label.c_str(), sql_total, http_total);
+      std::fprintf(stderr, "%s: SQL found %lld, HTTP %lld\n", c.label.c_str(), sql_total,
+                   http_total);
       status = 1;
     }
     const double b50 = percentile(bare, 0.5);
     const double b99 = percentile(bare, 0.99);
     const double e50 = percentile(endpoint, 0.5);
     const double e99 = percentile(endpoint, 0.99);
-    std::printf("%-34s %8lld | %7.3fms %7.3fms | %7.3fms %7.3fms | %6.2f %6.2f\n", c.label.c_str(), sql_total, b50,
-                b99, e50, e99, e50 / b50, e99 / b99);
+    std::printf("%-34s %8lld | %7.3fms %7.3fms | %7.3fms %7.3fms | %6.2f %6.2f\n", c.label.c_str(),
+                sql_total, b50, b99, e50, e99, e50 / b50, e99 / b99);
   }
   ::kill(pid, SIGTERM);
   ::waitpid(pid, nullptr, 0);

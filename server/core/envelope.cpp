@@ -3,9 +3,13 @@
 namespace korva::server {
 
 std::string envelope_ok(const nlohmann::json& data) {
-  nlohmann::json envelope = {{"code", 0}, {"msg", "ok"}, {"data", data}};
+  // The same bytes as dumping {"code", "data", "msg"} (keys in sorted order), without
+  // copying `data` into a new object first: a page of records is dumped once.
   // Replace, never throw, on text that is not UTF-8.
-  return envelope.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = R"({"code":0,"data":)";
+  out += data.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  out += R"(,"msg":"ok"})";
+  return out;
 }
 
 std::string envelope_error(ErrorCode code, std::string_view message) {

@@ -18,7 +18,8 @@ std::vector<CategoryRow> list_categories(soci::session& sql, const StoreScope& s
   const std::int64_t store_id = store.store_id();
   std::vector<CategoryRow> out;
   soci::rowset<soci::row> rows =
-      (sql.prepare << "SELECT id, name, sort FROM product_categories WHERE store_id = :s ORDER BY sort, id",
+      (sql.prepare
+           << "SELECT id, name, sort FROM product_categories WHERE store_id = :s ORDER BY sort, id",
        soci::use(store_id));
   for (const auto& raw : rows) {
     const RowReader r(raw);
@@ -35,30 +36,36 @@ bool category_exists(soci::session& sql, const StoreScope& store, std::int64_t i
   return count > 0;
 }
 
-std::int64_t insert_category(soci::session& sql, const StoreScope& store, const CategoryRow& row, std::int64_t now) {
+std::int64_t insert_category(soci::session& sql, const StoreScope& store, const CategoryRow& row,
+                             std::int64_t now) {
   const std::int64_t store_id = store.store_id();
   std::int64_t id = 0;
   sql << "INSERT INTO product_categories (store_id, name, sort, created_at, updated_at) "
          "VALUES (:s, :name, :sort, :c, :u) RETURNING id",
-      soci::use(store_id), soci::use(row.name), soci::use(row.sort), soci::use(now), soci::use(now), soci::into(id);
+      soci::use(store_id), soci::use(row.name), soci::use(row.sort), soci::use(now), soci::use(now),
+      soci::into(id);
   return id;
 }
 
-bool update_category(soci::session& sql, const StoreScope& store, const CategoryRow& row, std::int64_t now) {
+bool update_category(soci::session& sql, const StoreScope& store, const CategoryRow& row,
+                     std::int64_t now) {
   const std::int64_t store_id = store.store_id();
-  soci::statement st = (sql.prepare << "UPDATE product_categories SET name = :name, sort = :sort, updated_at = :u "
-                                       "WHERE id = :id AND store_id = :s",
-                        soci::use(row.name), soci::use(row.sort), soci::use(now), soci::use(row.id),
-                        soci::use(store_id));
+  soci::statement st =
+      (sql.prepare << "UPDATE product_categories SET name = :name, sort = :sort, updated_at = :u "
+                      "WHERE id = :id AND store_id = :s",
+       soci::use(row.name), soci::use(row.sort), soci::use(now), soci::use(row.id),
+       soci::use(store_id));
   return touched(st);
 }
 
-bool delete_category(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now) {
+bool delete_category(soci::session& sql, const StoreScope& store, std::int64_t id,
+                     std::int64_t now) {
   if (!category_exists(sql, store, id)) return false;
   clear_category(sql, store, id, now);
   const std::int64_t store_id = store.store_id();
-  soci::statement st = (sql.prepare << "DELETE FROM product_categories WHERE id = :id AND store_id = :s",
-                        soci::use(id), soci::use(store_id));
+  soci::statement st =
+      (sql.prepare << "DELETE FROM product_categories WHERE id = :id AND store_id = :s",
+       soci::use(id), soci::use(store_id));
   return touched(st);
 }
 

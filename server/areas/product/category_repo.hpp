@@ -1,7 +1,8 @@
 #pragma once
 // Product categories of one store (smaller sort first).
-#include <cstdint>
 #include <soci/soci.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,12 @@ struct CategoryRow {
 // Smaller sort first, then oldest first.
 std::vector<CategoryRow> list_categories(soci::session& sql, const StoreScope& store);
 bool category_exists(soci::session& sql, const StoreScope& store, std::int64_t id);
-std::int64_t insert_category(soci::session& sql, const StoreScope& store, const CategoryRow& row, std::int64_t now);
-bool update_category(soci::session& sql, const StoreScope& store, const CategoryRow& row, std::int64_t now);
+std::int64_t insert_category(soci::session& sql, const StoreScope& store, const CategoryRow& row,
+                             std::int64_t now);
+bool update_category(soci::session& sql, const StoreScope& store, const CategoryRow& row,
+                     std::int64_t now);
 // Its items become uncategorised first.
-bool delete_category(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now);
+bool delete_category(soci::session& sql, const StoreScope& store, std::int64_t id,
+                     std::int64_t now);
 
 }  // namespace korva::server::product

@@ -14,8 +14,8 @@ constexpr const char* kAdjustRemark = "修改商品资料时调整库存";
 
 // Moves the item's stock to `target` through the ledger: an inbound or outbound movement
 // for the difference, none when there is none.
-void set_stock(Ctx& ctx, std::int64_t id, std::int64_t target, std::string_view sub_in, std::string_view sub_out,
-               const ProductFields& f) {
+void set_stock(Ctx& ctx, std::int64_t id, std::int64_t target, std::string_view sub_in,
+               std::string_view sub_out, const ProductFields& f) {
   const auto current = product_stock(ctx.db(), ctx.store(), id).value_or(0);
   const std::int64_t difference = target - current;
   if (difference == 0) return;
@@ -41,22 +41,27 @@ nlohmann::json form(Ctx& ctx) {
   const auto& in = ctx.in();
   const auto id = in.id("id", "商品");
   const auto fields = read_product_form(in);
-  const auto stock = in.integer("stock", IntRule{.min = -kStockLimit, .max = kStockLimit, .label = "库存"}).value_or(0);
+  const auto stock =
+      in.integer("stock", IntRule{.min = -kStockLimit, .max = kStockLimit, .label = "库存"})
+          .value_or(0);
   if (!id && stock < 0) throw invalid("初始化库存不能小于 0");
 
   auto& sql = ctx.db();
   const auto store = ctx.store();
   WriteTx tx(sql, ctx.dialect());
-  if (fields.category_id && !category_exists(sql, store, *fields.category_id)) throw not_found("商品分类不存在");
+  if (fields.category_id && !category_exists(sql, store, *fields.category_id))
+    throw not_found("商品分类不存在");
   std::int64_t saved = 0;
   if (id) {
     if (!update_product(sql, store, *id, fields, ctx.now())) throw not_found("商品不存在");
     saved = *id;
     // A service keeps no stock: the form has no stock field for it.
-    if (fields.type == kTypeProduct) set_stock(ctx, saved, stock, kStockOtherIn, kStockOtherOut, fields);
+    if (fields.type == kTypeProduct)
+      set_stock(ctx, saved, stock, kStockOtherIn, kStockOtherOut, fields);
   } else {
     saved = insert_product(sql, store, fields, ctx.now());
-    if (fields.type == kTypeProduct) set_stock(ctx, saved, stock, kStockInit, kStockOtherOut, fields);
+    if (fields.type == kTypeProduct)
+      set_stock(ctx, saved, stock, kStockInit, kStockOtherOut, fields);
   }
   tx.commit();
   return {{"id", saved}};

@@ -7,12 +7,16 @@ namespace korva::server::product {
 nlohmann::json list(Ctx& ctx) {
   const auto& in = ctx.in();
   ProductFilter filter;
-  filter.page = in.integer("page", IntRule{.min = 1, .max = 1'000'000, .label = "页码"}).value_or(1);
-  filter.page_size = in.integer("pageSize", IntRule{.min = 1, .max = 1000, .label = "每页条数"}).value_or(10);
-  if (const auto type = in.integer("type", IntRule{.min = kTypeProduct, .max = kTypeService, .label = "类型"})) {
+  filter.page =
+      in.integer("page", IntRule{.min = 1, .max = 1'000'000, .label = "页码"}).value_or(1);
+  filter.page_size =
+      in.integer("pageSize", IntRule{.min = 1, .max = 1000, .label = "每页条数"}).value_or(10);
+  if (const auto type =
+          in.integer("type", IntRule{.min = kTypeProduct, .max = kTypeService, .label = "类型"})) {
     filter.type = static_cast<int>(*type);
   }
-  filter.category_id = in.integer("category_id", IntRule{.min = kUncategorised, .label = "分类"}).value_or(0);
+  filter.category_id =
+      in.integer("category_id", IntRule{.min = kUncategorised, .label = "分类"}).value_or(0);
   filter.only_integral = in.flag("integral_switch").value_or(false);
   // The stored-value screen of the cashier sends its search text as `name`.
   const TextRule words{.max_chars = 50, .label = "搜索内容"};
@@ -21,8 +25,13 @@ nlohmann::json list(Ctx& ctx) {
 
   const auto page = list_products(ctx.db(), ctx.store(), filter);
   nlohmann::json rows = nlohmann::json::array();
+  rows.get_ref<nlohmann::json::array_t&>().reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(product_json(row));
-  return {{"list", std::move(rows)}, {"total", page.total}, {"page", filter.page}};
+  nlohmann::json out = nlohmann::json::object();
+  out.emplace("list", std::move(rows));
+  out.emplace("total", page.total);
+  out.emplace("page", filter.page);
+  return out;
 }
 
 }  // namespace korva::server::product

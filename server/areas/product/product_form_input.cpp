@@ -40,8 +40,8 @@ std::vector<std::string> read_images(const Fields& in) {
 
 ProductFields read_product_form(const Fields& in) {
   ProductFields f;
-  f.type = static_cast<int>(
-      in.required_integer("type", IntRule{.min = kTypeProduct, .max = kTypeService, .label = "类型"}));
+  f.type = static_cast<int>(in.required_integer(
+      "type", IntRule{.min = kTypeProduct, .max = kTypeService, .label = "类型"}));
   f.name = in.required_text("name", TextRule{.max_chars = 30, .label = "产品名称"});
   f.bar_code = in.text("bar_code", TextRule{.max_chars = 30, .label = "产品条码"}).value_or("");
   f.category_id = in.id("category_id", "产品分类");
@@ -52,12 +52,16 @@ ProductFields read_product_form(const Fields& in) {
   f.member_price_cents = in.money("member_price", MoneyRule{.label = "会员价"}).value_or(0);
   f.cost_price_cents = in.money("cost_price", MoneyRule{.label = "成本价"}).value_or(0);
   f.original_price_cents = in.money("original_price", MoneyRule{.label = "划线价"}).value_or(0);
-  f.remark = in.text("remark", TextRule{.max_chars = 500, .multiline = true, .label = "备注"}).value_or("");
-  f.content = in.text("content", TextRule{.max_chars = 50'000, .trim = false, .multiline = true, .label = "详情"})
-                  .value_or("");
+  f.remark = in.text("remark", TextRule{.max_chars = 500, .multiline = true, .label = "备注"})
+                 .value_or("");
+  f.content =
+      in.text("content",
+              TextRule{.max_chars = 50'000, .trim = false, .multiline = true, .label = "详情"})
+          .value_or("");
   f.online = in.flag("online").value_or(false);
   f.integral_switch = in.flag("integral_switch").value_or(false);
-  f.integral = in.integer("integral", IntRule{.min = 0, .max = kIntegralLimit, .label = "积分价格"}).value_or(0);
+  f.integral = in.integer("integral", IntRule{.min = 0, .max = kIntegralLimit, .label = "积分价格"})
+                   .value_or(0);
   return f;
 }
 

@@ -73,7 +73,8 @@ std::vector<char32_t> code_points(std::string_view text) {
         point = (point << 6) | (next & 0x3Fu);
       }
     }
-    if (valid && (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF))) valid = false;
+    if (valid && (point < least || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)))
+      valid = false;
     if (point == 0) valid = false;
     if (valid) {
       out.push_back(point);

@@ -4,37 +4,43 @@
 
 namespace korva::server::product {
 
+// Built key by key: an initializer list would first build a two-element array per key, and
+// a page of records is the hot path of the catalogue.
 nlohmann::json product_json(const ProductRow& row) {
   const auto& f = row.fields;
-  nlohmann::json category_id = nullptr;
-  nlohmann::json category = nullptr;
+  nlohmann::json out = nlohmann::json::object();
+  out.emplace("id", row.id);
+  out.emplace("type", f.type);
+  out.emplace("name", f.name);
+  out.emplace("bar_code", f.bar_code);
   if (f.category_id) {
-    category_id = *f.category_id;
-    category = {{"id", *f.category_id}, {"name", row.category_name}};
+    out.emplace("category_id", *f.category_id);
+    nlohmann::json category = nlohmann::json::object();
+    category.emplace("id", *f.category_id);
+    category.emplace("name", row.category_name);
+    out.emplace("category", std::move(category));
+  } else {
+    out.emplace("category_id", nullptr);
+    out.emplace("category", nullptr);
   }
-  return {{"id", row.id},
-          {"type", f.type},
-          {"name", f.name},
-          {"bar_code", f.bar_code},
-          {"category_id", category_id},
-          {"category", category},
-          {"subtitle", f.subtitle},
-          {"images", f.images},
-          {"cover", f.images.empty() ? std::string() : f.images.front()},
-          {"description", f.subtitle},
-          {"unit", f.unit},
-          {"price", yuan(f.price_cents)},
-          {"member_price", yuan(f.member_price_cents)},
-          {"cost_price", yuan(f.cost_price_cents)},
-          {"original_price", yuan(f.original_price_cents)},
-          {"remark", f.remark},
-          {"content", f.content},
-          {"stock", row.stock},
-          {"stock_warn", row.stock_warn},
-          {"online", f.online ? 1 : 0},
-          {"integral_switch", f.integral_switch ? 1 : 0},
-          {"integral", f.integral},
-          {"sales_count", row.sales_count}};
+  out.emplace("subtitle", f.subtitle);
+  out.emplace("images", f.images);
+  out.emplace("cover", f.images.empty() ? std::string() : f.images.front());
+  out.emplace("description", f.subtitle);
+  out.emplace("unit", f.unit);
+  out.emplace("price", yuan(f.price_cents));
+  out.emplace("member_price", yuan(f.member_price_cents));
+  out.emplace("cost_price", yuan(f.cost_price_cents));
+  out.emplace("original_price", yuan(f.original_price_cents));
+  out.emplace("remark", f.remark);
+  out.emplace("content", f.content);
+  out.emplace("stock", row.stock);
+  out.emplace("stock_warn", row.stock_warn);
+  out.emplace("online", f.online ? 1 : 0);
+  out.emplace("integral_switch", f.integral_switch ? 1 : 0);
+  out.emplace("integral", f.integral);
+  out.emplace("sales_count", row.sales_count);
+  return out;
 }
 
 nlohmann::json category_json(const CategoryRow& row) {

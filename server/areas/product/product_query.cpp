@@ -27,8 +27,8 @@ bool other_filters(const ProductFilter& filter) {
 }
 
 // FROM and WHERE, shared by the page and the count.
-void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan,
-                bool with_category) {
+void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter,
+                const SearchPlan& plan, bool with_category) {
   const std::int64_t store_id = store.store_id();
   const bool by_grams = !filter.words.empty() && !plan.grams.empty();
   if (by_grams) {
@@ -47,7 +47,8 @@ void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter
     b.text(" AND p.id = g.product_id");
     for (std::size_t i = 1; i < plan.grams.size(); ++i) {
       const std::string h = "h" + std::to_string(i);
-      b.text(" AND EXISTS (SELECT 1 FROM product_search_grams " + h + " WHERE " + h + ".store_id = ")
+      b.text(" AND EXISTS (SELECT 1 FROM product_search_grams " + h + " WHERE " + h +
+             ".store_id = ")
           .value(store_id)
           .text(" AND " + h + ".gram = ")
           .value(plan.grams[i])
@@ -86,9 +87,12 @@ soci::statement prepare_into(soci::session& sql, const SqlText& query, Into& int
 }  // namespace
 
 const char* const kProductColumns =
-    "p.id, p.type, p.name, p.bar_code, p.category_id, c.name, p.subtitle, p.images, p.unit, p.price_cents, "
-    "p.member_price_cents, p.cost_price_cents, p.original_price_cents, p.remark, p.content, p.stock, "
-    "p.stock_warn, p.online, p.integral_switch, p.integral, p.sales_count, p.created_at, p.updated_at";
+    "p.id, p.type, p.name, p.bar_code, p.category_id, c.name, p.subtitle, p.images, p.unit, "
+    "p.price_cents, "
+    "p.member_price_cents, p.cost_price_cents, p.original_price_cents, p.remark, p.content, "
+    "p.stock, "
+    "p.stock_warn, p.online, p.integral_switch, p.integral, p.sales_count, p.created_at, "
+    "p.updated_at";
 
 ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan) {
   const bool by_grams = !filter.words.empty() && !plan.grams.empty();
@@ -96,7 +100,10 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
   rows.text("SELECT ").text(kProductColumns);
   from_where(rows, store, filter, plan, true);
   rows.text(by_grams ? " ORDER BY g.product_id DESC" : " ORDER BY p.id DESC");
-  rows.text(" LIMIT ").value(filter.page_size).text(" OFFSET ").value((filter.page - 1) * filter.page_size);
+  rows.text(" LIMIT ")
+      .value(filter.page_size)
+      .text(" OFFSET ")
+      .value((filter.page - 1) * filter.page_size);
 
   Builder count;
   if (by_grams && plan.exact && plan.grams.size() == 1 && !other_filters(filter)) {
@@ -110,6 +117,23 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
     from_where(count, store, filter, plan, false);
   }
   return {rows.take(), count.take()};
+}
+
+SqlText capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,
+                          std::int64_t cap) {
+  Builder b;
+  b.text("SELECT ");
+  for (std::size_t i = 0; i < grams.size(); ++i) {
+    if (i > 0) b.text(", ");
+    b.text("(SELECT COUNT(*) FROM (SELECT 1 FROM product_search_grams WHERE store_id = ")
+        .value(store.store_id())
+        .text(" AND gram = ")
+        .value(grams[i])
+        .text(" LIMIT ")
+        .value(cap)
+        .text(") c" + std::to_string(i) + ")");
+  }
+  return b.take();
 }
 
 soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into) {

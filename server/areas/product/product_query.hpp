@@ -2,8 +2,9 @@
 // The SQL of the catalogue list, built from the filter: only the conditions the filter
 // uses, so each query can take its index (the store's live items, a category, or the
 // search grams). Values are always bound, never written into the text.
-#include <cstdint>
 #include <soci/soci.h>
+
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
@@ -32,6 +33,11 @@ extern const char* const kProductColumns;
 
 // `plan` is ignored when the filter has no words; a plan with `nothing` set must not get here.
 ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan);
+
+// One row holding, for each gram, the length of its posting list in the store counted up to
+// `cap` (one round trip however many grams are weighed).
+SqlText capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,
+                          std::int64_t cap);
 
 // A prepared statement with every parameter bound (the values must outlive it).
 soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into);

@@ -79,7 +79,9 @@ std::optional<Indexed> indexed_text(soci::session& sql, const StoreScope& store,
   const std::int64_t store_id = store.store_id();
   const bool row_locks = sql.get_backend_name() == "postgresql";
   Indexed out;
-  sql << std::string("SELECT name, bar_code FROM products WHERE id = :id AND store_id = :s AND deleted_at IS NULL") +
+  sql << std::string(
+             "SELECT name, bar_code FROM products WHERE id = :id AND store_id = :s AND deleted_at "
+             "IS NULL") +
              (row_locks ? " FOR UPDATE" : ""),
       soci::use(id), soci::use(store_id), soci::into(out.name), soci::into(out.bar_code);
   if (!sql.got_data()) return std::nullopt;
@@ -88,7 +90,8 @@ std::optional<Indexed> indexed_text(soci::session& sql, const StoreScope& store,
 
 }  // namespace
 
-ProductPage list_products(soci::session& sql, const StoreScope& store, const ProductFilter& filter) {
+ProductPage list_products(soci::session& sql, const StoreScope& store,
+                          const ProductFilter& filter) {
   ProductPage page;
   SearchPlan plan;
   if (!filter.words.empty()) {
@@ -108,11 +111,13 @@ ProductPage list_products(soci::session& sql, const StoreScope& store, const Pro
   return page;
 }
 
-std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store, std::int64_t id) {
+std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store,
+                                       std::int64_t id) {
   const std::int64_t store_id = store.store_id();
   soci::row raw;
   sql << std::string("SELECT ") + kProductColumns +
-             " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id"
+             " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND "
+             "c.store_id = p.store_id"
              " WHERE p.id = :id AND p.store_id = :s AND p.deleted_at IS NULL",
       soci::use(id), soci::use(store_id), soci::into(raw);
   if (!sql.got_data()) return std::nullopt;
@@ -124,73 +129,86 @@ std::int64_t insert_product(soci::session& sql, const StoreScope& store, const P
   const std::int64_t store_id = store.store_id();
   Stored s(f);
   std::int64_t id = 0;
-  sql << "INSERT INTO products (store_id, type, name, bar_code, category_id, subtitle, images, unit, price_cents, "
-         "member_price_cents, cost_price_cents, original_price_cents, remark, content, online, integral_switch, "
-         "integral, search_key, created_at, updated_at) VALUES (:store, :type, :name, :bar_code, :category, "
-         ":subtitle, :images, :unit, :price, :member_price, :cost_price, :original_price, :remark, :content, "
+  sql << "INSERT INTO products (store_id, type, name, bar_code, category_id, subtitle, images, "
+         "unit, price_cents, "
+         "member_price_cents, cost_price_cents, original_price_cents, remark, content, online, "
+         "integral_switch, "
+         "integral, search_key, created_at, updated_at) VALUES (:store, :type, :name, :bar_code, "
+         ":category, "
+         ":subtitle, :images, :unit, :price, :member_price, :cost_price, :original_price, :remark, "
+         ":content, "
          ":online, :integral_switch, :integral, :key, :created, :updated) RETURNING id",
       soci::use(store_id), soci::use(s.type), soci::use(f.name), soci::use(f.bar_code),
-      soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images), soci::use(f.unit),
-      soci::use(f.price_cents), soci::use(f.member_price_cents), soci::use(f.cost_price_cents),
-      soci::use(f.original_price_cents), soci::use(f.remark), soci::use(f.content), soci::use(s.online),
-      soci::use(s.integral_switch), soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(now),
-      soci::into(id);
+      soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images),
+      soci::use(f.unit), soci::use(f.price_cents), soci::use(f.member_price_cents),
+      soci::use(f.cost_price_cents), soci::use(f.original_price_cents), soci::use(f.remark),
+      soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
+      soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(now), soci::into(id);
   add_grams(sql, store, id, item_grams(f.name, f.bar_code));
   return id;
 }
 
-bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id, const ProductFields& f,
-                    std::int64_t now) {
+bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id,
+                    const ProductFields& f, std::int64_t now) {
   const auto before = indexed_text(sql, store, id);
   if (!before) return false;
   const std::int64_t store_id = store.store_id();
   Stored s(f);
   soci::statement update =
-      (sql.prepare << "UPDATE products SET type = :type, name = :name, bar_code = :bar_code, category_id = :category, "
-                      "subtitle = :subtitle, images = :images, unit = :unit, price_cents = :price, "
-                      "member_price_cents = :member_price, cost_price_cents = :cost_price, "
-                      "original_price_cents = :original_price, remark = :remark, content = :content, "
-                      "online = :online, integral_switch = :integral_switch, integral = :integral, "
-                      "search_key = :key, updated_at = :updated "
-                      "WHERE id = :id AND store_id = :store AND deleted_at IS NULL",
-       soci::use(s.type), soci::use(f.name), soci::use(f.bar_code), soci::use(s.category, s.category_ind),
-       soci::use(f.subtitle), soci::use(s.images), soci::use(f.unit), soci::use(f.price_cents),
-       soci::use(f.member_price_cents), soci::use(f.cost_price_cents), soci::use(f.original_price_cents),
-       soci::use(f.remark), soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
+      (sql.prepare
+           << "UPDATE products SET type = :type, name = :name, bar_code = :bar_code, category_id = "
+              ":category, "
+              "subtitle = :subtitle, images = :images, unit = :unit, price_cents = :price, "
+              "member_price_cents = :member_price, cost_price_cents = :cost_price, "
+              "original_price_cents = :original_price, remark = :remark, content = :content, "
+              "online = :online, integral_switch = :integral_switch, integral = :integral, "
+              "search_key = :key, updated_at = :updated "
+              "WHERE id = :id AND store_id = :store AND deleted_at IS NULL",
+       soci::use(s.type), soci::use(f.name), soci::use(f.bar_code),
+       soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images),
+       soci::use(f.unit), soci::use(f.price_cents), soci::use(f.member_price_cents),
+       soci::use(f.cost_price_cents), soci::use(f.original_price_cents), soci::use(f.remark),
+       soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
        soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(id), soci::use(store_id));
   update.execute(true);
   if (update.get_affected_rows() == 0) return false;
   if (before->name != f.name || before->bar_code != f.bar_code) {
-    replace_grams(sql, store, id, item_grams(before->name, before->bar_code), item_grams(f.name, f.bar_code));
+    replace_grams(sql, store, id, item_grams(before->name, before->bar_code),
+                  item_grams(f.name, f.bar_code));
   }
   return true;
 }
 
-std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store, std::int64_t id) {
+std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store,
+                                          std::int64_t id) {
   const std::int64_t store_id = store.store_id();
   long long stock = 0;
-  sql << "SELECT stock FROM products WHERE id = :id AND store_id = :s", soci::use(id), soci::use(store_id),
-      soci::into(stock);
+  sql << "SELECT stock FROM products WHERE id = :id AND store_id = :s", soci::use(id),
+      soci::use(store_id), soci::into(stock);
   if (!sql.got_data()) return std::nullopt;
   return stock;
 }
 
-bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now) {
+bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id,
+                    std::int64_t now) {
   const auto before = indexed_text(sql, store, id);
   if (!before) return false;
   const std::int64_t store_id = store.store_id();
-  soci::statement mark = (sql.prepare << "UPDATE products SET deleted_at = :now, updated_at = :now2 "
-                                         "WHERE id = :id AND store_id = :s AND deleted_at IS NULL",
-                          soci::use(now), soci::use(now), soci::use(id), soci::use(store_id));
+  soci::statement mark =
+      (sql.prepare << "UPDATE products SET deleted_at = :now, updated_at = :now2 "
+                      "WHERE id = :id AND store_id = :s AND deleted_at IS NULL",
+       soci::use(now), soci::use(now), soci::use(id), soci::use(store_id));
   mark.execute(true);
   if (mark.get_affected_rows() == 0) return false;
   remove_grams(sql, store, id, item_grams(before->name, before->bar_code));
   return true;
 }
 
-void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id, std::int64_t now) {
+void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id,
+                    std::int64_t now) {
   const std::int64_t store_id = store.store_id();
-  sql << "UPDATE products SET category_id = NULL, updated_at = :now WHERE store_id = :s AND category_id = :c",
+  sql << "UPDATE products SET category_id = NULL, updated_at = :now WHERE store_id = :s AND "
+         "category_id = :c",
       soci::use(now), soci::use(store_id), soci::use(category_id);
 }
 

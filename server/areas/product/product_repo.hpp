@@ -1,9 +1,10 @@
 #pragma once
 // Products and services in the database, always within one store. Deleted items keep
 // their row (deleted_at) and are invisible here; the stock ledger and orders still name them.
+#include <soci/soci.h>
+
 #include <cstdint>
 #include <optional>
-#include <soci/soci.h>
 #include <string>
 #include <vector>
 
@@ -67,24 +68,27 @@ struct ProductPage {
 // Newest first.
 ProductPage list_products(soci::session& sql, const StoreScope& store, const ProductFilter& filter);
 
-std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store, std::int64_t id);
+std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store,
+                                       std::int64_t id);
 
 // Inserts the item with its search grams; its stock starts at 0 (the ledger brings it up).
-std::int64_t insert_product(soci::session& sql, const StoreScope& store, const ProductFields& fields,
-                            std::int64_t now);
+std::int64_t insert_product(soci::session& sql, const StoreScope& store,
+                            const ProductFields& fields, std::int64_t now);
 
 // Replaces the form's fields of a live item (and its search grams); false when there is none.
 // The row stays locked until the transaction ends, so a stock read after it is exact.
-bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id, const ProductFields& fields,
-                    std::int64_t now);
+bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id,
+                    const ProductFields& fields, std::int64_t now);
 
 // Stock on hand of an item, deleted or not (nullopt: no such item in the store).
-std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store, std::int64_t id);
+std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store,
+                                          std::int64_t id);
 
 // Marks a live item deleted and drops it from the search; false when there is none.
 bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now);
 
 // Items of a deleted category become uncategorised.
-void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id, std::int64_t now);
+void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id,
+                    std::int64_t now);
 
 }  // namespace korva::server::product

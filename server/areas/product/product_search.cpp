@@ -4,6 +4,9 @@
 #include <iterator>
 #include <utility>
 
+#include "areas/product/product_query.hpp"
+#include "db/row_reader.hpp"
+
 namespace korva::server::product {
 namespace {
 
@@ -11,7 +14,7 @@ namespace {
 constexpr std::size_t kMaxWeighed = 8;
 // Posting lists are counted only up to a cap: first a small one, then, when every list
 // reached it, a larger one. Lists longer than the last cap count as equally long.
-constexpr long long kCountCaps[] = {256, 4096};
+constexpr std::int64_t kCountCaps[] = {256, 1024};
 // Grams checked besides the driver (each an index probe per candidate).
 constexpr std::size_t kMaxFilters = 2;
 
@@ -23,13 +26,16 @@ std::vector<std::int64_t> spread(const std::vector<std::int64_t>& all, std::size
   return out;
 }
 
-long long capped_count(soci::session& sql, const StoreScope& store, std::int64_t gram, long long cap) {
-  const std::int64_t store_id = store.store_id();
-  long long count = 0;
-  sql << "SELECT COUNT(*) FROM (SELECT 1 FROM product_search_grams WHERE store_id = :s AND gram = :g "
-         "LIMIT :cap) capped",
-      soci::use(store_id), soci::use(gram), soci::use(cap), soci::into(count);
-  return count;
+std::vector<long long> capped_counts(soci::session& sql, const StoreScope& store,
+                                     const std::vector<std::int64_t>& grams, std::int64_t cap) {
+  const auto query = capped_counts_sql(store, grams, cap);
+  soci::row raw;
+  auto st = prepare(sql, query, raw);
+  st.execute(true);
+  const RowReader r(raw);
+  std::vector<long long> out;
+  for (std::size_t i = 0; i < grams.size(); ++i) out.push_back(r.integer(i));
+  return out;
 }
 
 }  // namespace
@@ -39,9 +45,10 @@ void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product
   if (grams.empty()) return;
   const std::int64_t store_id = store.store_id();
   std::int64_t gram = 0;
-  soci::statement insert = (sql.prepare << "INSERT INTO product_search_grams (store_id, gram, product_id) "
-                                           "VALUES (:s, :g, :p)",
-                            soci::use(store_id), soci::use(gram), soci::use(product_id));
+  soci::statement insert =
+      (sql.prepare << "INSERT INTO product_search_grams (store_id, gram, product_id) "
+                      "VALUES (:s, :g, :p)",
+       soci::use(store_id), soci::use(gram), soci::use(product_id));
   for (const auto g : grams) {
     gram = g;
     insert.execute(true);
@@ -53,9 +60,10 @@ void remove_grams(soci::session& sql, const StoreScope& store, std::int64_t prod
   if (grams.empty()) return;
   const std::int64_t store_id = store.store_id();
   std::int64_t gram = 0;
-  soci::statement remove = (sql.prepare << "DELETE FROM product_search_grams WHERE store_id = :s AND gram = :g "
-                                           "AND product_id = :p",
-                            soci::use(store_id), soci::use(gram), soci::use(product_id));
+  soci::statement remove =
+      (sql.prepare << "DELETE FROM product_search_grams WHERE store_id = :s AND gram = :g "
+                      "AND product_id = :p",
+       soci::use(store_id), soci::use(gram), soci::use(product_id));
   for (const auto g : grams) {
     gram = g;
     remove.execute(true);
@@ -63,11 +71,14 @@ void remove_grams(soci::session& sql, const StoreScope& store, std::int64_t prod
 }
 
 void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t product_id,
-                   const std::vector<std::int64_t>& before, const std::vector<std::int64_t>& after) {
+                   const std::vector<std::int64_t>& before,
+                   const std::vector<std::int64_t>& after) {
   std::vector<std::int64_t> gone;
   std::vector<std::int64_t> added;
-  std::set_difference(before.begin(), before.end(), after.begin(), after.end(), std::back_inserter(gone));
-  std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::back_inserter(added));
+  std::set_difference(before.begin(), before.end(), after.begin(), after.end(),
+                      std::back_inserter(gone));
+  std::set_difference(after.begin(), after.end(), before.begin(), before.end(),
+                      std::back_inserter(added));
   remove_grams(sql, store, product_id, gone);
   add_grams(sql, store, product_id, added);
 }
@@ -82,24 +93,26 @@ SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_
     return plan;
   }
   // The shortest posting list drives the search; the next ones filter its candidates.
+  const auto candidates = spread(grams, kMaxWeighed);
   std::vector<std::pair<long long, std::int64_t>> weighed;
-  for (const long long cap : kCountCaps) {
+  for (const std::int64_t cap : kCountCaps) {
     weighed.clear();
     bool below_cap = false;
-    for (const auto gram : spread(grams, kMaxWeighed)) {
-      const long long count = capped_count(sql, store, gram, cap);
-      if (count == 0) {
+    const auto counts = capped_counts(sql, store, candidates, cap);
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      if (counts[i] == 0) {
         plan.nothing = true;
         return plan;
       }
-      below_cap = below_cap || count < cap;
-      weighed.emplace_back(count, gram);
+      below_cap = below_cap || counts[i] < cap;
+      weighed.emplace_back(counts[i], candidates[i]);
     }
     if (below_cap) break;
   }
   std::stable_sort(weighed.begin(), weighed.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
-  for (std::size_t i = 0; i < weighed.size() && i <= kMaxFilters; ++i) plan.grams.push_back(weighed[i].second);
+  for (std::size_t i = 0; i < weighed.size() && i <= kMaxFilters; ++i)
+    plan.grams.push_back(weighed[i].second);
   return plan;
 }
 

@@ -8,8 +8,9 @@
 // (so its count never touches the items); a longer search reads the shortest posting list
 // of its trigrams, keeps the items that also hold two more of them, and checks the
 // survivors against search_key. No search reads every item of the store.
-#include <cstdint>
 #include <soci/soci.h>
+
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,8 +31,8 @@ void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t pro
 
 // How one search runs.
 struct SearchPlan {
-  bool nothing = false;             // a gram occurs in no item of the store: no match at all
-  bool exact = false;               // the one gram decides the match: no final check
+  bool nothing = false;               // a gram occurs in no item of the store: no match at all
+  bool exact = false;                 // the one gram decides the match: no final check
   std::vector<std::int64_t> grams{};  // the driving gram first, then up to two filters; empty: scan
   std::string pattern{};              // the final check against search_key
 };

@@ -16,7 +16,8 @@ std::string operator_name(soci::session& sql, const std::optional<std::int64_t>&
   return sql.got_data() ? name : std::string();
 }
 
-std::string order_no(Direction direction, std::int64_t document_id, std::int64_t at, std::string_view timezone) {
+std::string order_no(Direction direction, std::int64_t document_id, std::int64_t at,
+                     std::string_view timezone) {
   std::string date = format_local_date(at, timezone);
   std::erase(date, '-');
   std::string number = std::to_string(document_id);
@@ -26,10 +27,12 @@ std::string order_no(Direction direction, std::int64_t document_id, std::int64_t
 
 }  // namespace
 
-std::string_view direction_name(Direction direction) { return direction == Direction::kIn ? "in" : "out"; }
+std::string_view direction_name(Direction direction) {
+  return direction == Direction::kIn ? "in" : "out";
+}
 
-PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockEntry& entry, std::int64_t now,
-                       std::string_view timezone) {
+PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockEntry& entry,
+                       std::int64_t now, std::string_view timezone) {
   const std::int64_t store_id = store.store_id();
   const std::string direction(direction_name(entry.direction));
   const std::string who = operator_name(sql, entry.operator_id);
@@ -39,12 +42,15 @@ PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockE
   soci::indicator source_ind = entry.source_id ? soci::i_ok : soci::i_null;
 
   PostedStock posted;
-  sql << "INSERT INTO stock_documents (store_id, order_no, direction, sub_type, occurred_at, operator_id, "
-         "operator_name, remark, source_type, source_id, created_at) VALUES (:s, '', :d, :t, :at, :op, :opname, "
+  sql << "INSERT INTO stock_documents (store_id, order_no, direction, sub_type, occurred_at, "
+         "operator_id, "
+         "operator_name, remark, source_type, source_id, created_at) VALUES (:s, '', :d, :t, :at, "
+         ":op, :opname, "
          ":remark, :stype, :sid, :now) RETURNING id",
-      soci::use(store_id), soci::use(direction), soci::use(entry.sub_type), soci::use(entry.occurred_at),
-      soci::use(operator_id, operator_ind), soci::use(who), soci::use(entry.remark), soci::use(entry.source_type),
-      soci::use(source_id, source_ind), soci::use(now), soci::into(posted.document_id);
+      soci::use(store_id), soci::use(direction), soci::use(entry.sub_type),
+      soci::use(entry.occurred_at), soci::use(operator_id, operator_ind), soci::use(who),
+      soci::use(entry.remark), soci::use(entry.source_type), soci::use(source_id, source_ind),
+      soci::use(now), soci::into(posted.document_id);
   posted.order_no = order_no(entry.direction, posted.document_id, entry.occurred_at, timezone);
   sql << "UPDATE stock_documents SET order_no = :no WHERE id = :id", soci::use(posted.order_no),
       soci::use(posted.document_id);
@@ -53,27 +59,35 @@ PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockE
     if (line.quantity < 1) throw std::invalid_argument("stock movement quantity below 1");
     const std::int64_t delta = entry.direction == Direction::kIn ? line.quantity : -line.quantity;
     long long stock_after = 0;
-    sql << "UPDATE products SET stock = stock + :delta, updated_at = :now WHERE id = :id AND store_id = :s "
+    sql << "UPDATE products SET stock = stock + :delta, updated_at = :now WHERE id = :id AND "
+           "store_id = :s "
            "RETURNING stock",
-        soci::use(delta), soci::use(now), soci::use(line.product_id), soci::use(store_id), soci::into(stock_after);
-    if (!sql.got_data()) throw std::invalid_argument("stock movement for an item outside the store");
-    sql << "INSERT INTO stock_movements (store_id, document_id, product_id, direction, sub_type, quantity, "
-           "price_cents, stock_after, operator_id, operator_name, occurred_at, remark, created_at) VALUES (:s, :doc, "
+        soci::use(delta), soci::use(now), soci::use(line.product_id), soci::use(store_id),
+        soci::into(stock_after);
+    if (!sql.got_data())
+      throw std::invalid_argument("stock movement for an item outside the store");
+    sql << "INSERT INTO stock_movements (store_id, document_id, product_id, direction, sub_type, "
+           "quantity, "
+           "price_cents, stock_after, operator_id, operator_name, occurred_at, remark, created_at) "
+           "VALUES (:s, :doc, "
            ":p, :d, :t, :q, :price, :after, :op, :opname, :at, :remark, :now)",
-        soci::use(store_id), soci::use(posted.document_id), soci::use(line.product_id), soci::use(direction),
-        soci::use(entry.sub_type), soci::use(line.quantity), soci::use(line.price_cents), soci::use(stock_after),
-        soci::use(operator_id, operator_ind), soci::use(who), soci::use(entry.occurred_at), soci::use(entry.remark),
-        soci::use(now);
+        soci::use(store_id), soci::use(posted.document_id), soci::use(line.product_id),
+        soci::use(direction), soci::use(entry.sub_type), soci::use(line.quantity),
+        soci::use(line.price_cents), soci::use(stock_after), soci::use(operator_id, operator_ind),
+        soci::use(who), soci::use(entry.occurred_at), soci::use(entry.remark), soci::use(now);
   }
   return posted;
 }
 
-std::vector<MovementRow> product_movements(soci::session& sql, const StoreScope& store, std::int64_t product_id) {
+std::vector<MovementRow> product_movements(soci::session& sql, const StoreScope& store,
+                                           std::int64_t product_id) {
   const std::int64_t store_id = store.store_id();
   std::vector<MovementRow> out;
   soci::rowset<soci::row> rows =
-      (sql.prepare << "SELECT m.id, m.document_id, d.order_no, m.product_id, m.direction, m.sub_type, m.quantity, "
-                      "m.price_cents, m.stock_after, m.operator_name, m.occurred_at, m.remark FROM stock_movements m "
+      (sql.prepare << "SELECT m.id, m.document_id, d.order_no, m.product_id, m.direction, "
+                      "m.sub_type, m.quantity, "
+                      "m.price_cents, m.stock_after, m.operator_name, m.occurred_at, m.remark FROM "
+                      "stock_movements m "
                       "JOIN stock_documents d ON d.id = m.document_id "
                       "WHERE m.store_id = :s AND m.product_id = :p ORDER BY m.id DESC",
        soci::use(store_id), soci::use(product_id));

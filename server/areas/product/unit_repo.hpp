@@ -1,8 +1,9 @@
 #pragma once
 // Units of measure ("件", "瓶") a store offers for its items. An item keeps its unit as text,
 // so changing or deleting a unit never changes an item.
-#include <cstdint>
 #include <soci/soci.h>
+
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,7 +17,8 @@ struct UnitRow {
 };
 
 std::vector<UnitRow> list_units(soci::session& sql, const StoreScope& store);
-std::int64_t insert_unit(soci::session& sql, const StoreScope& store, const UnitRow& row, std::int64_t now);
+std::int64_t insert_unit(soci::session& sql, const StoreScope& store, const UnitRow& row,
+                         std::int64_t now);
 bool update_unit(soci::session& sql, const StoreScope& store, const UnitRow& row, std::int64_t now);
 bool delete_unit(soci::session& sql, const StoreScope& store, std::int64_t id);
 

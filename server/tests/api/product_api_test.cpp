@@ -45,9 +45,10 @@ class ProductApi : public ApiTest {
   }
 
   std::string upload_gif(const std::string& token) {
-    const std::string gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
-                          "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
-                          43);
+    const std::string gif(
+        "GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00!\xf9\x04\x01\x00\x00\x00\x00,"
+        "\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
+        43);
     const auto answer = http().upload("/api/store/upload", "file", "photo.gif", gif, token).json();
     EXPECT_EQ(answer["code"], 0) << answer.dump();
     return answer["data"].is_string() ? answer["data"].get<std::string>() : std::string();
@@ -61,13 +62,14 @@ class ProductApi : public ApiTest {
       const auto at = url.find('@');
       const auto colon = url.find(':', at);
       const auto slash = url.find('/', colon);
-      const std::string keywords = "user=" + url.substr(13, at - 13) + " host=" + url.substr(at + 1, colon - at - 1) +
-                                   " port=" + url.substr(colon + 1, slash - colon - 1) +
-                                   " dbname=" + url.substr(slash + 1);
+      const std::string keywords =
+          "user=" + url.substr(13, at - 13) + " host=" + url.substr(at + 1, colon - at - 1) +
+          " port=" + url.substr(colon + 1, slash - colon - 1) + " dbname=" + url.substr(slash + 1);
       return std::make_unique<soci::session>(*soci::factory_postgresql(), keywords);
     }
-    return std::make_unique<soci::session>(*soci::factory_sqlite3(),
-                                           "db=" + (server_.data_dir() / "korva.db").string() + " timeout=10");
+    return std::make_unique<soci::session>(
+        *soci::factory_sqlite3(),
+        "db=" + (server_.data_dir() / "korva.db").string() + " timeout=10");
   }
 
   // Newest first.
@@ -75,17 +77,21 @@ class ProductApi : public ApiTest {
     const auto sql = database();
     std::vector<Movement> out;
     soci::rowset<soci::row> rows =
-        (sql->prepare << "SELECT m.direction, m.sub_type, m.quantity, m.price_cents, m.stock_after, m.operator_name, "
+        (sql->prepare << "SELECT m.direction, m.sub_type, m.quantity, m.price_cents, "
+                         "m.stock_after, m.operator_name, "
                          "d.order_no, d.source_type FROM stock_movements m "
-                         "JOIN stock_documents d ON d.id = m.document_id WHERE m.product_id = :p ORDER BY m.id DESC",
+                         "JOIN stock_documents d ON d.id = m.document_id WHERE m.product_id = :p "
+                         "ORDER BY m.id DESC",
          soci::use(product_id));
     for (const auto& row : rows) {
       const auto number = [&](std::size_t i) {
-        return row.get_properties(i).get_data_type() == soci::dt_integer ? static_cast<long long>(row.get<int>(i))
-                                                                         : row.get<long long>(i);
+        return row.get_properties(i).get_data_type() == soci::dt_integer
+                   ? static_cast<long long>(row.get<int>(i))
+                   : row.get<long long>(i);
       };
-      out.push_back({row.get<std::string>(0), row.get<std::string>(1), number(2), number(3), number(4),
-                     row.get<std::string>(5), row.get<std::string>(6), row.get<std::string>(7)});
+      out.push_back({row.get<std::string>(0), row.get<std::string>(1), number(2), number(3),
+                     number(4), row.get<std::string>(5), row.get<std::string>(6),
+                     row.get<std::string>(7)});
     }
     return out;
   }
@@ -93,7 +99,8 @@ class ProductApi : public ApiTest {
 
 TEST_F(ProductApi, CatalogueRoundTrip) {
   const auto admin = login_as_admin();
-  const auto made = post("/api/store/product/category/form", {{"name", "洗护"}, {"sort", 1}}, admin);
+  const auto made =
+      post("/api/store/product/category/form", {{"name", "洗护"}, {"sort", 1}}, admin);
   ASSERT_EQ(made["code"], 0) << made.dump();
   const auto washing = made["data"]["id"];
   const auto categories = post("/api/store/product/category/list", {}, admin)["data"];
@@ -101,10 +108,18 @@ TEST_F(ProductApi, CatalogueRoundTrip) {
   EXPECT_EQ(categories[0], nlohmann::json({{"id", washing}, {"name", "洗护"}, {"sort", 1}}));
 
   const std::vector<std::string> images = {upload_gif(admin), upload_gif(admin)};
-  const nlohmann::json form = {{"type", 1},          {"name", "洗发水"},      {"bar_code", "6901234567890"},
-                               {"category_id", washing}, {"images", images},   {"price", 25.8},
-                               {"member_price", "22"}, {"cost_price", 12.35}, {"original_price", 30},
-                               {"stock", 20},        {"online", 1},          {"unit", "瓶"}};
+  const nlohmann::json form = {{"type", 1},
+                               {"name", "洗发水"},
+                               {"bar_code", "6901234567890"},
+                               {"category_id", washing},
+                               {"images", images},
+                               {"price", 25.8},
+                               {"member_price", "22"},
+                               {"cost_price", 12.35},
+                               {"original_price", 30},
+                               {"stock", 20},
+                               {"online", 1},
+                               {"unit", "瓶"}};
   const auto id = save(form, admin);
   auto detail = post("/api/store/product/detail", {{"id", id}}, admin)["data"];
   EXPECT_EQ(detail["name"], "洗发水");
@@ -156,7 +171,8 @@ TEST_F(ProductApi, CatalogueRoundTrip) {
 
 TEST_F(ProductApi, OmittedKeysMeanEmptyValues) {
   const auto admin = login_as_admin();
-  const auto category = post("/api/store/product/category/form", {{"name", "积分区"}}, admin)["data"]["id"];
+  const auto category =
+      post("/api/store/product/category/form", {{"name", "积分区"}}, admin)["data"]["id"];
   const auto id = save({{"type", 1},
                         {"name", "保温杯"},
                         {"bar_code", "ABC-1"},
@@ -172,7 +188,8 @@ TEST_F(ProductApi, OmittedKeysMeanEmptyValues) {
                        admin);
   save({{"id", id}, {"type", 1}, {"name", "保温杯"}}, admin);
   const auto detail = post("/api/store/product/detail", {{"id", id}}, admin)["data"];
-  for (const auto* key : {"price", "member_price", "online", "integral_switch", "integral", "stock"}) {
+  for (const auto* key :
+       {"price", "member_price", "online", "integral_switch", "integral", "stock"}) {
     EXPECT_EQ(detail[key], 0) << key;
   }
   EXPECT_EQ(detail["bar_code"], "");
@@ -186,11 +203,14 @@ TEST_F(ProductApi, OmittedKeysMeanEmptyValues) {
 
 TEST_F(ProductApi, ListFilters) {
   const auto admin = login_as_admin();
-  const auto food = post("/api/store/product/category/form", {{"name", "食品"}}, admin)["data"]["id"];
-  const auto bread = save({{"type", 1}, {"name", "全麦面包"}, {"bar_code", "6920000000017"}, {"category_id", food}},
-                          admin);
-  const auto cup = save({{"type", 1}, {"name", "咖啡杯"}, {"bar_code", "6920000000024"}, {"integral_switch", 1}},
-                        admin);
+  const auto food =
+      post("/api/store/product/category/form", {{"name", "食品"}}, admin)["data"]["id"];
+  const auto bread = save(
+      {{"type", 1}, {"name", "全麦面包"}, {"bar_code", "6920000000017"}, {"category_id", food}},
+      admin);
+  const auto cup =
+      save({{"type", 1}, {"name", "咖啡杯"}, {"bar_code", "6920000000024"}, {"integral_switch", 1}},
+           admin);
   const auto wash = save({{"type", 2}, {"name", "精致洗车"}}, admin);
   using Ids = std::vector<long long>;
   EXPECT_EQ(ids({{"category_id", -1}}, admin), (Ids{wash, cup}));
@@ -255,21 +275,25 @@ TEST_F(ProductApi, CashierWithoutProductKeysIsRefused) {
 TEST_F(ProductApi, AnotherStoreCannotReadOrEditByIds) {
   const auto admin = login_as_admin();
   const auto id = save({{"type", 1}, {"name", "总店洗发水"}, {"stock", 5}}, admin);
-  const auto category = post("/api/store/product/category/form", {{"name", "总店分类"}}, admin)["data"]["id"];
+  const auto category =
+      post("/api/store/product/category/form", {{"name", "总店分类"}}, admin)["data"]["id"];
   // Store B: the branch of the same brand (the same token after switching), and another brand.
   const auto outsider = register_store("别家的店", "13912340007", "outsider-1");
   const auto branch_admin = login_as_admin();
   const auto stores = post("/api/store/account/brand-stores", {}, branch_admin)["data"];
-  ASSERT_EQ(post("/api/store/account/switch-store", {{"store_id", stores[1]["id"]}}, branch_admin)["code"], 0);
+  ASSERT_EQ(post("/api/store/account/switch-store", {{"store_id", stores[1]["id"]}},
+                 branch_admin)["code"],
+            0);
   for (const auto& token : {branch_admin, outsider}) {
     EXPECT_EQ(post("/api/store/product/detail", {{"id", id}}, token)["code"], 404);
-    EXPECT_EQ(post("/api/store/product/form", {{"id", id}, {"type", 1}, {"name", "偷改"}, {"stock", 0}}, token)["code"],
+    EXPECT_EQ(post("/api/store/product/form",
+                   {{"id", id}, {"type", 1}, {"name", "偷改"}, {"stock", 0}}, token)["code"],
               404);
     EXPECT_EQ(post("/api/store/product/destroy", {{"id", id}}, token)["code"], 404);
     EXPECT_EQ(post("/api/store/product/category/destroy", {{"id", category}}, token)["code"], 404);
-    EXPECT_EQ(
-        post("/api/store/product/form", {{"type", 1}, {"name", "借用分类"}, {"category_id", category}}, token)["code"],
-        404);
+    EXPECT_EQ(post("/api/store/product/form",
+                   {{"type", 1}, {"name", "借用分类"}, {"category_id", category}}, token)["code"],
+              404);
     EXPECT_EQ(list({{"words", "总店"}}, token)["total"], 0);
     EXPECT_EQ(list({{"store_id", 1}}, token)["total"], 0);
   }
@@ -282,7 +306,8 @@ TEST_F(ProductApi, AnotherStoreCannotReadOrEditByIds) {
 
 TEST_F(ProductApi, CreateAndEditWriteStockMovements) {
   const auto admin = login_as_admin();
-  const auto id = save({{"type", 1}, {"name", "洗发水"}, {"stock", 10}, {"cost_price", "8.50"}}, admin);
+  const auto id =
+      save({{"type", 1}, {"name", "洗发水"}, {"stock", 10}, {"cost_price", "8.50"}}, admin);
   auto ledger = movements(id);
   ASSERT_EQ(ledger.size(), 1u);
   EXPECT_EQ(ledger[0].direction, "in");

@@ -48,8 +48,9 @@ void pieces_are_indexed(const std::string& text, const std::vector<std::int64_t>
   const auto points = product::code_points(text);
   for (std::size_t from = 0; from < points.size(); ++from) {
     for (std::size_t length = 1; length <= 5 && from + length <= points.size(); ++length) {
-      const auto piece = utf8(std::u32string(points.begin() + static_cast<std::ptrdiff_t>(from),
-                                             points.begin() + static_cast<std::ptrdiff_t>(from + length)));
+      const auto piece =
+          utf8(std::u32string(points.begin() + static_cast<std::ptrdiff_t>(from),
+                              points.begin() + static_cast<std::ptrdiff_t>(from + length)));
       for (const auto gram : product::query_grams(piece)) {
         check(std::binary_search(grams.begin(), grams.end(), gram));
       }
@@ -93,7 +94,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pieces_are_indexed(form.name, grams);
     pieces_are_indexed(form.bar_code, grams);
     pattern_round_trips(form.name);
-  } catch (const korva::server::ApiError&) {  // NOLINT(bugprone-empty-catch): refusing input is expected
+  } catch (
+      const korva::server::ApiError&) {  // NOLINT(bugprone-empty-catch): refusing input is expected
   }
   // Raw bytes as search words.
   (void)product::query_grams(text);

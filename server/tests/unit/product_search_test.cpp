@@ -1,16 +1,18 @@
 // The words search of the catalogue without a database: grams, patterns and the list SQL.
+#include "areas/product/product_search.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <string>
 
 #include "areas/product/product_query.hpp"
-#include "areas/product/product_search.hpp"
 
 namespace korva::server::product {
 namespace {
 
-bool contains_all(const std::vector<std::int64_t>& haystack, const std::vector<std::int64_t>& needles) {
+bool contains_all(const std::vector<std::int64_t>& haystack,
+                  const std::vector<std::int64_t>& needles) {
   return std::all_of(needles.begin(), needles.end(), [&](std::int64_t g) {
     return std::binary_search(haystack.begin(), haystack.end(), g);
   });
@@ -102,7 +104,10 @@ TEST(ProductListSql, UsesOnlyTheConditionsOfTheFilter) {
     std::vector<std::string> absent;
     std::size_t params;  // of the count query
   } cases[] = {
-      {{}, {"FROM products p", "p.deleted_at IS NULL"}, {"p.type", "category_id", "integral_switch", "LIKE"}, 1},
+      {{},
+       {"FROM products p", "p.deleted_at IS NULL"},
+       {"p.type", "category_id", "integral_switch", "LIKE"},
+       1},
       {{.type = 2}, {"p.type = :p1"}, {"category_id"}, 2},
       {{.category_id = kUncategorised}, {"p.category_id IS NULL"}, {"p.category_id ="}, 1},
       {{.category_id = 5}, {"p.category_id = :p1"}, {"p.category_id IS NULL"}, 2},
@@ -111,8 +116,10 @@ TEST(ProductListSql, UsesOnlyTheConditionsOfTheFilter) {
   };
   for (const auto& c : cases) {
     const auto sql = list_sql(store, c.filter, SearchPlan{.pattern = like_pattern(c.filter.words)});
-    for (const auto& text : c.present) EXPECT_NE(sql.count.text.find(text), std::string::npos) << text;
-    for (const auto& text : c.absent) EXPECT_EQ(sql.count.text.find(text), std::string::npos) << text;
+    for (const auto& text : c.present)
+      EXPECT_NE(sql.count.text.find(text), std::string::npos) << text;
+    for (const auto& text : c.absent)
+      EXPECT_EQ(sql.count.text.find(text), std::string::npos) << text;
     EXPECT_EQ(sql.count.params.size(), c.params) << sql.count.text;
     // The page adds its LIMIT and OFFSET.
     EXPECT_EQ(sql.rows.params.size(), c.params + 2) << sql.rows.text;
@@ -123,7 +130,8 @@ TEST(ProductListSql, AnExactGramCountsOnItsPostingList) {
   const auto store = StoreScope::trusted(7, 3);
   const SearchPlan plan{.exact = true, .grams = {42}, .pattern = like_pattern("洗发")};
   const auto alone = list_sql(store, ProductFilter{.words = "洗发"}, plan);
-  EXPECT_EQ(alone.count.text, "SELECT COUNT(*) FROM product_search_grams g WHERE g.store_id = :p0 AND g.gram = :p1");
+  EXPECT_EQ(alone.count.text,
+            "SELECT COUNT(*) FROM product_search_grams g WHERE g.store_id = :p0 AND g.gram = :p1");
   EXPECT_EQ(alone.rows.text.find("LIKE"), std::string::npos);
   EXPECT_NE(alone.rows.text.find("ORDER BY g.product_id DESC"), std::string::npos);
   // Another filter needs the items themselves, still without the final check.
@@ -138,7 +146,8 @@ TEST(ProductListSql, GramSearchDrivesFromThePostingList) {
   ProductFilter filter{.words = "abcd", .page = 3, .page_size = 20};
   const SearchPlan plan{.grams = {11, 22, 33}, .pattern = like_pattern("abcd")};
   const auto sql = list_sql(store, filter, plan);
-  EXPECT_NE(sql.rows.text.find("FROM product_search_grams g CROSS JOIN products p"), std::string::npos);
+  EXPECT_NE(sql.rows.text.find("FROM product_search_grams g CROSS JOIN products p"),
+            std::string::npos);
   EXPECT_NE(sql.rows.text.find("ORDER BY g.product_id DESC"), std::string::npos);
   EXPECT_NE(sql.rows.text.find("EXISTS (SELECT 1 FROM product_search_grams h2"), std::string::npos);
   // store (products), store + driver, store + gram per filter, the pattern, limit, offset.

@@ -48,11 +48,13 @@ class ProductTest : public HandlerFixture {
 
   std::vector<MovementRow> movements(std::int64_t product_id) {
     soci::session sql(db_->pool());
-    return product::product_movements(sql, StoreScope::trusted(owner_.store_id, owner_.brand_id), product_id);
+    return product::product_movements(sql, StoreScope::trusted(owner_.store_id, owner_.brand_id),
+                                      product_id);
   }
 
   std::int64_t category(const std::string& name, std::int64_t sort = 0) {
-    const auto answer = post("/api/store/product/category/form", {{"name", name}, {"sort", sort}}, owner_.token);
+    const auto answer =
+        post("/api/store/product/category/form", {{"name", name}, {"sort", sort}}, owner_.token);
     EXPECT_EQ(code_of(answer), 0) << answer.dump();
     return answer["data"]["id"];
   }
@@ -82,8 +84,8 @@ TEST_F(ProductTest, TheFormSavesTheWholeRecord) {
   const auto id = save(form);
   ASSERT_GT(id, 0);
   const auto saved = detail(id);
-  for (const auto* key : {"type", "name", "bar_code", "category_id", "subtitle", "images", "unit", "remark", "content",
-                          "stock", "online", "integral"}) {
+  for (const auto* key : {"type", "name", "bar_code", "category_id", "subtitle", "images", "unit",
+                          "remark", "content", "stock", "online", "integral"}) {
     EXPECT_EQ(saved[key], form[key]) << key;
   }
   EXPECT_EQ(saved["price"], 12.5);
@@ -105,13 +107,19 @@ TEST_F(ProductTest, TheFormSavesTheWholeRecord) {
   EXPECT_EQ(cleared["category"], nullptr);
   EXPECT_EQ(cleared["images"], nlohmann::json::array());
   EXPECT_EQ(cleared["cover"], "");
-  for (const auto* key : {"price", "member_price", "cost_price", "original_price", "online", "integral_switch",
-                          "integral", "stock"}) {
+  for (const auto* key : {"price", "member_price", "cost_price", "original_price", "online",
+                          "integral_switch", "integral", "stock"}) {
     EXPECT_EQ(cleared[key], 0) << key;
   }
-  for (const auto* key : {"subtitle", "unit", "remark", "content"}) EXPECT_EQ(cleared[key], "") << key;
+  for (const auto* key : {"subtitle", "unit", "remark", "content"})
+    EXPECT_EQ(cleared[key], "") << key;
   // Ids and figures the form does not own are never taken from it.
-  save({{"id", id}, {"type", 1}, {"name", "洗发水"}, {"sales_count", 99}, {"stock_warn", 5}, {"store_id", 999}});
+  save({{"id", id},
+        {"type", 1},
+        {"name", "洗发水"},
+        {"sales_count", 99},
+        {"stock_warn", 5},
+        {"store_id", 999}});
   EXPECT_EQ(detail(id)["sales_count"], 0);
   EXPECT_EQ(detail(id)["stock_warn"], 0);
 }
@@ -129,7 +137,9 @@ TEST_F(ProductTest, TheFormRefusesValuesOutsideItsRules) {
       {{{"name", ""}}, 400, "产品名称不能为空"},
       {{{"name", "   "}}, 400, "产品名称不能为空"},
       {{{"name", std::string(31, 'x')}}, 400, "产品名称最多 30 个字符"},
-      {{{"name", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"}}, 400, "产品名称最多 30 个字符"},
+      {{{"name", "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十一"}},
+       400,
+       "产品名称最多 30 个字符"},
       {{{"bar_code", std::string(31, '1')}}, 400, "产品条码最多 30 个字符"},
       {{{"type", 3}}, 400, "类型应在 1 到 2 之间"},
       {{{"type", nullptr}}, 400, "类型不能为空"},
@@ -171,13 +181,18 @@ TEST_F(ProductTest, StockChangesGoThroughTheLedger) {
   EXPECT_EQ(ledger[0].price_cents, 630);
   EXPECT_EQ(ledger[0].operator_name, "店长");
   EXPECT_EQ(ledger[0].occurred_at, now());
-  EXPECT_EQ(ledger[0].order_no, "RK20250615" + std::string(6 - std::to_string(ledger[0].document_id).size(), '0') +
-                                    std::to_string(ledger[0].document_id));
+  EXPECT_EQ(ledger[0].order_no,
+            "RK20250615" + std::string(6 - std::to_string(ledger[0].document_id).size(), '0') +
+                std::to_string(ledger[0].document_id));
 
   advance(60);
   save({{"id", id}, {"type", 1}, {"name", "洗发水"}, {"stock", 4}, {"cost_price", "6.30"}});
   advance(60);
-  save({{"id", id}, {"type", 1}, {"name", "洗发水"}, {"stock", 4}, {"cost_price", "6.30"}});  // unchanged: no movement
+  save({{"id", id},
+        {"type", 1},
+        {"name", "洗发水"},
+        {"stock", 4},
+        {"cost_price", "6.30"}});  // unchanged: no movement
   advance(60);
   save({{"id", id}, {"type", 1}, {"name", "洗发水"}, {"stock", 7}});
   advance(60);
@@ -189,7 +204,10 @@ TEST_F(ProductTest, StockChangesGoThroughTheLedger) {
     const char* sub_type;
     std::int64_t quantity;
     std::int64_t stock_after;
-  } expected[] = {{"out", "other_out", 7, 0}, {"in", "other_in", 3, 7}, {"out", "other_out", 6, 4}, {"in", "init", 10, 10}};
+  } expected[] = {{"out", "other_out", 7, 0},
+                  {"in", "other_in", 3, 7},
+                  {"out", "other_out", 6, 4},
+                  {"in", "init", 10, 10}};
   for (std::size_t i = 0; i < ledger.size(); ++i) {
     EXPECT_EQ(ledger[i].direction, expected[i].direction) << i;
     EXPECT_EQ(ledger[i].sub_type, expected[i].sub_type) << i;
@@ -210,7 +228,8 @@ TEST_F(ProductTest, StockChangesGoThroughTheLedger) {
 TEST_F(ProductTest, AFailedSaveLeavesNoMovement) {
   const auto id = save({{"type", 1}, {"name", "洗发水"}, {"stock", 3}});
   const auto refused =
-      post("/api/store/product/form", {{"id", id}, {"type", 1}, {"name", "洗发水"}, {"stock", 9}, {"category_id", 777}},
+      post("/api/store/product/form",
+           {{"id", id}, {"type", 1}, {"name", "洗发水"}, {"stock", 9}, {"category_id", 777}},
            owner_.token);
   EXPECT_EQ(code_of(refused), 404);
   EXPECT_EQ(movements(id).size(), 1u);
@@ -220,8 +239,10 @@ TEST_F(ProductTest, AFailedSaveLeavesNoMovement) {
 TEST_F(ProductTest, ListFiltersAndPages) {
   const auto washing = category("洗护", 2);
   const auto food = category("食品", 1);
-  const auto shampoo = save({{"type", 1}, {"name", "洗发水"}, {"bar_code", "6901234567890"}, {"category_id", washing}});
-  const auto soap = save({{"type", 1}, {"name", "香皂"}, {"category_id", washing}, {"integral_switch", 1}});
+  const auto shampoo = save(
+      {{"type", 1}, {"name", "洗发水"}, {"bar_code", "6901234567890"}, {"category_id", washing}});
+  const auto soap =
+      save({{"type", 1}, {"name", "香皂"}, {"category_id", washing}, {"integral_switch", 1}});
   const auto wash = save({{"type", 2}, {"name", "精致洗车"}});
   const auto bread = save({{"type", 1}, {"name", "面包"}, {"category_id", food}});
   using Ids = std::vector<std::int64_t>;
@@ -303,8 +324,9 @@ TEST_F(ProductTest, WordsSearchMatchesExactlyTheItemsContainingTheWords) {
     items[id] = {trim(item.name), trim(item.bar_code)};
   }
   const auto lower = [](std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    std::transform(text.begin(), text.end(), text.begin(), [](char c) {
+      return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    });
     return text;
   };
   const auto check = [&](int rounds) {
@@ -353,14 +375,17 @@ TEST_F(ProductTest, DeletingAnItemKeepsItsHistory) {
   std::string name;
   long long grams = -1;
   sql << "SELECT name FROM products WHERE id = :id", soci::use(id), soci::into(name);
-  sql << "SELECT COUNT(*) FROM product_search_grams WHERE product_id = :id", soci::use(id), soci::into(grams);
+  sql << "SELECT COUNT(*) FROM product_search_grams WHERE product_id = :id", soci::use(id),
+      soci::into(grams);
   EXPECT_EQ(name, "洗发水");
   EXPECT_EQ(grams, 0);
   // Gone for every later call.
   const auto again = post("/api/store/product/destroy", {{"id", id}}, owner_.token);
   EXPECT_EQ(code_of(again), 404);
   EXPECT_EQ(again["msg"], "商品不存在");
-  EXPECT_EQ(code_of(post("/api/store/product/form", {{"id", id}, {"type", 1}, {"name", "复活"}}, owner_.token)), 404);
+  EXPECT_EQ(code_of(post("/api/store/product/form", {{"id", id}, {"type", 1}, {"name", "复活"}},
+                         owner_.token)),
+            404);
   EXPECT_EQ(code_of(post("/api/store/product/destroy", {}, owner_.token)), 400);
 }
 
@@ -374,8 +399,11 @@ TEST_F(ProductTest, CategoriesSortAndLeaveTheirItemsWhenDeleted) {
   EXPECT_EQ(categories[1]["id"], later);
   EXPECT_EQ(categories[2]["id"], same);
 
-  ASSERT_EQ(code_of(post("/api/store/product/category/form", {{"id", later}, {"name", "改名"}}, owner_.token)), 0);
-  EXPECT_EQ(post("/api/store/product/category/list", {}, owner_.token)["data"][1]["name"], "改名");  // sort 0 now
+  ASSERT_EQ(code_of(post("/api/store/product/category/form", {{"id", later}, {"name", "改名"}},
+                         owner_.token)),
+            0);
+  EXPECT_EQ(post("/api/store/product/category/list", {}, owner_.token)["data"][1]["name"],
+            "改名");  // sort 0 now
 
   const auto item = save({{"type", 1}, {"name", "洗发水"}, {"category_id", later}});
   ASSERT_EQ(code_of(post("/api/store/product/category/destroy", {{"id", later}}, owner_.token)), 0);
@@ -390,8 +418,14 @@ TEST_F(ProductTest, CategoriesSortAndLeaveTheirItemsWhenDeleted) {
     const char* message;
   } refused[] = {
       {"/api/store/product/category/form", {{"name", ""}}, 400, "分类名称不能为空"},
-      {"/api/store/product/category/form", {{"name", std::string(31, 'x')}}, 400, "分类名称最多 30 个字符"},
-      {"/api/store/product/category/form", {{"name", "a"}, {"sort", "x"}}, 400, "参数 sort 应为整数"},
+      {"/api/store/product/category/form",
+       {{"name", std::string(31, 'x')}},
+       400,
+       "分类名称最多 30 个字符"},
+      {"/api/store/product/category/form",
+       {{"name", "a"}, {"sort", "x"}},
+       400,
+       "参数 sort 应为整数"},
       {"/api/store/product/category/form", {{"name", "a"}, {"id", later}}, 404, "商品分类不存在"},
       {"/api/store/product/category/destroy", {{"id", later}}, 404, "商品分类不存在"},
   };
@@ -403,9 +437,13 @@ TEST_F(ProductTest, CategoriesSortAndLeaveTheirItemsWhenDeleted) {
 }
 
 TEST_F(ProductTest, UnitsRoundTrip) {
-  const auto bottle = post("/api/store/product/unit/form", {{"name", "瓶"}}, owner_.token)["data"]["id"];
-  const auto box = post("/api/store/product/unit/form", {{"name", "盒"}}, owner_.token)["data"]["id"];
-  ASSERT_EQ(code_of(post("/api/store/product/unit/form", {{"id", box}, {"name", "箱"}}, owner_.token)), 0);
+  const auto bottle =
+      post("/api/store/product/unit/form", {{"name", "瓶"}}, owner_.token)["data"]["id"];
+  const auto box =
+      post("/api/store/product/unit/form", {{"name", "盒"}}, owner_.token)["data"]["id"];
+  ASSERT_EQ(
+      code_of(post("/api/store/product/unit/form", {{"id", box}, {"name", "箱"}}, owner_.token)),
+      0);
   EXPECT_EQ(post("/api/store/product/unit/list", {}, owner_.token)["data"],
             nlohmann::json({{{"id", bottle}, {"name", "瓶"}}, {{"id", box}, {"name", "箱"}}}));
   // An item keeps its unit as text.
@@ -414,13 +452,15 @@ TEST_F(ProductTest, UnitsRoundTrip) {
   EXPECT_EQ(detail(item)["unit"], "瓶");
   EXPECT_EQ(post("/api/store/product/unit/list", {}, owner_.token)["data"].size(), 1u);
   EXPECT_EQ(code_of(post("/api/store/product/unit/destroy", {{"id", bottle}}, owner_.token)), 404);
-  EXPECT_EQ(post("/api/store/product/unit/form", {{"name", ""}}, owner_.token)["msg"], "单位名称不能为空");
+  EXPECT_EQ(post("/api/store/product/unit/form", {{"name", ""}}, owner_.token)["msg"],
+            "单位名称不能为空");
 }
 
 TEST_F(ProductTest, WritesNeedTheirPermissionKeys) {
   const auto item = save({{"type", 1}, {"name", "洗发水"}, {"stock", 2}});
   const auto washing = category("洗护");
-  const auto cashier = add_staff(owner_, owner_.store_id, "13900000002", {"trade:order", "member:list"});
+  const auto cashier =
+      add_staff(owner_, owner_.store_id, "13900000002", {"trade:order", "member:list"});
   const auto clerk = add_staff(owner_, owner_.store_id, "13900000003", {"product:form"});
   const auto keeper = add_staff(owner_, owner_.store_id, "13900000004", {"product:category"});
   const struct {
@@ -428,14 +468,21 @@ TEST_F(ProductTest, WritesNeedTheirPermissionKeys) {
     nlohmann::json body;
     const char* message;
   } writes[] = {
-      {"/api/store/product/form", {{"type", 1}, {"name", "收银员建的"}}, "没有操作权限：编辑商品（product:form）"},
-      {"/api/store/product/form", {{"id", item}, {"type", 1}, {"name", "改"}, {"stock", 50}},
+      {"/api/store/product/form",
+       {{"type", 1}, {"name", "收银员建的"}},
+       "没有操作权限：编辑商品（product:form）"},
+      {"/api/store/product/form",
+       {{"id", item}, {"type", 1}, {"name", "改"}, {"stock", 50}},
        "没有操作权限：编辑商品（product:form）"},
       {"/api/store/product/destroy", {{"id", item}}, "没有操作权限：编辑商品（product:form）"},
       {"/api/store/product/unit/form", {{"name", "瓶"}}, "没有操作权限：编辑商品（product:form）"},
       {"/api/store/product/unit/destroy", {{"id", 1}}, "没有操作权限：编辑商品（product:form）"},
-      {"/api/store/product/category/form", {{"name", "新分类"}}, "没有操作权限：商品分类（product:category）"},
-      {"/api/store/product/category/destroy", {{"id", washing}}, "没有操作权限：商品分类（product:category）"},
+      {"/api/store/product/category/form",
+       {{"name", "新分类"}},
+       "没有操作权限：商品分类（product:category）"},
+      {"/api/store/product/category/destroy",
+       {{"id", washing}},
+       "没有操作权限：商品分类（product:category）"},
   };
   for (const auto& w : writes) {
     const auto answer = post(w.path, w.body, cashier.token);
@@ -446,18 +493,22 @@ TEST_F(ProductTest, WritesNeedTheirPermissionKeys) {
   EXPECT_EQ(detail(item)["stock"], 2);
   EXPECT_EQ(movements(item).size(), 1u);
   // Reading is open to every account of the store: the pickers of the cashier need it.
-  for (const auto* path : {"/api/store/product/list", "/api/store/product/category/list", "/api/store/product/unit/list"}) {
+  for (const auto* path : {"/api/store/product/list", "/api/store/product/category/list",
+                           "/api/store/product/unit/list"}) {
     EXPECT_EQ(code_of(post(path, {}, cashier.token)), 0) << path;
   }
-  EXPECT_EQ(post("/api/store/product/detail", {{"id", item}}, cashier.token)["data"]["name"], "洗发水");
+  EXPECT_EQ(post("/api/store/product/detail", {{"id", item}}, cashier.token)["data"]["name"],
+            "洗发水");
   // Each key opens its own writes only.
-  EXPECT_EQ(code_of(post("/api/store/product/form", {{"id", item}, {"type", 1}, {"name", "改名"}}, clerk.token)), 0);
+  EXPECT_EQ(code_of(post("/api/store/product/form", {{"id", item}, {"type", 1}, {"name", "改名"}},
+                         clerk.token)),
+            0);
   EXPECT_EQ(code_of(post("/api/store/product/category/form", {{"name", "x"}}, clerk.token)), 403);
   EXPECT_EQ(code_of(post("/api/store/product/category/form", {{"name", "x"}}, keeper.token)), 0);
   EXPECT_EQ(code_of(post("/api/store/product/destroy", {{"id", item}}, keeper.token)), 403);
   // The ledger names whoever changed the stock.
-  ASSERT_EQ(code_of(post("/api/store/product/form", {{"id", item}, {"type", 1}, {"name", "改名"}, {"stock", 9}},
-                         clerk.token)),
+  ASSERT_EQ(code_of(post("/api/store/product/form",
+                         {{"id", item}, {"type", 1}, {"name", "改名"}, {"stock", 9}}, clerk.token)),
             0);
   EXPECT_EQ(movements(item).front().operator_name, "员工");
 }
@@ -465,7 +516,8 @@ TEST_F(ProductTest, WritesNeedTheirPermissionKeys) {
 TEST_F(ProductTest, AnotherStoreCannotReachTheItems) {
   const auto item = save({{"type", 1}, {"name", "总店的货"}, {"stock", 3}});
   const auto washing = category("洗护");
-  const auto unit = post("/api/store/product/unit/form", {{"name", "瓶"}}, owner_.token)["data"]["id"];
+  const auto unit =
+      post("/api/store/product/unit/form", {{"name", "瓶"}}, owner_.token)["data"]["id"];
   // A branch of the same brand, and another brand.
   const auto branch = add_store(owner_.brand_id, "分店");
   const auto branch_admin = add_staff(owner_, branch, "13900000005", {"*"});
@@ -477,9 +529,13 @@ TEST_F(ProductTest, AnotherStoreCannotReachTheItems) {
       const char* message;
     } calls[] = {
         {"/api/store/product/detail", {{"id", item}}, "商品不存在"},
-        {"/api/store/product/form", {{"id", item}, {"type", 1}, {"name", "偷改"}, {"stock", 0}}, "商品不存在"},
+        {"/api/store/product/form",
+         {{"id", item}, {"type", 1}, {"name", "偷改"}, {"stock", 0}},
+         "商品不存在"},
         {"/api/store/product/destroy", {{"id", item}}, "商品不存在"},
-        {"/api/store/product/form", {{"type", 1}, {"name", "借分类"}, {"category_id", washing}}, "商品分类不存在"},
+        {"/api/store/product/form",
+         {{"type", 1}, {"name", "借分类"}, {"category_id", washing}},
+         "商品分类不存在"},
         {"/api/store/product/category/form", {{"id", washing}, {"name", "偷改"}}, "商品分类不存在"},
         {"/api/store/product/category/destroy", {{"id", washing}}, "商品分类不存在"},
         {"/api/store/product/unit/form", {{"id", unit}, {"name", "偷改"}}, "单位不存在"},
