@@ -1,0 +1,60 @@
+#include "areas/member/item_lookup.hpp"
+
+#include "areas/member/sql_query.hpp"
+#include "db/row_reader.hpp"
+
+namespace korva::server::member {
+namespace {
+
+constexpr std::size_t kChunk = 500;
+
+ItemRef from_row(const soci::row& raw) {
+  const RowReader r(raw);
+  return {r.integer(0), r.integer(1), static_cast<int>(r.integer(2)), r.text(3)};
+}
+
+template <typename T>
+std::vector<std::vector<T>> chunks(const std::vector<T>& values) {
+  std::vector<std::vector<T>> out;
+  for (std::size_t at = 0; at < values.size(); at += kChunk) {
+    out.emplace_back(
+        values.begin() + static_cast<std::ptrdiff_t>(at),
+        values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), at + kChunk)));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<ItemRef> items_in_brand(soci::session& sql, const BrandScope& brand,
+                                    const std::vector<std::int64_t>& ids) {
+  std::vector<ItemRef> items;
+  for (const auto& chunk : chunks(ids)) {
+    SqlQuery q(
+        "SELECT p.id, p.store_id, p.type, p.name FROM products p JOIN stores s ON s.id = "
+        "p.store_id "
+        "WHERE s.brand_id = ");
+    q.value(brand.brand_id())
+        .add(" AND p.deleted_at IS NULL AND p.id IN (")
+        .values(chunk)
+        .add(") ORDER BY p.id");
+    for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
+  }
+  return items;
+}
+
+std::vector<ItemRef> items_named(soci::session& sql, const StoreScope& store,
+                                 const std::vector<std::string>& names) {
+  std::vector<ItemRef> items;
+  for (const auto& chunk : chunks(names)) {
+    SqlQuery q("SELECT id, store_id, type, name FROM products WHERE store_id = ");
+    q.value(store.store_id())
+        .add(" AND deleted_at IS NULL AND name IN (")
+        .values(chunk)
+        .add(") ORDER BY id");
+    for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
+  }
+  return items;
+}
+
+}  // namespace korva::server::member

@@ -1,0 +1,491 @@
+#include "areas/member/member_repo.hpp"
+
+#include <map>
+#include <tuple>
+
+#include "areas/member/member_keys.hpp"
+#include "areas/member/sql_query.hpp"
+#include "core/crypto.hpp"
+#include "db/row_reader.hpp"
+
+namespace korva::server::member {
+namespace {
+
+constexpr const char* kColumns =
+    "SELECT m.id, m.brand_id, m.store_id, m.pid, m.name, m.avatar, m.gender, m.number, m.mobile, "
+    "m.birthday, "
+    "m.grade_id, g.name, m.balance_cents, m.integral, m.total_recharge_cents, "
+    "m.total_consume_cents, "
+    "m.total_consume_times, m.first_consume_at, m.last_consume_at, m.openid, m.unionid, "
+    "m.bind_token, m.remark, "
+    "m.created_at, m.updated_at, m.deleted_at "
+    "FROM members m LEFT JOIN member_grades g ON g.id = m.grade_id ";
+
+MemberRow from_row(const soci::row& raw) {
+  const RowReader r(raw);
+  MemberRow row;
+  row.id = r.integer(0);
+  row.brand_id = r.integer(1);
+  row.store_id = r.integer(2);
+  row.pid = r.integer(3);
+  row.profile.name = r.text(4);
+  row.profile.avatar = r.text(5);
+  row.profile.gender = static_cast<int>(r.integer(6));
+  row.profile.number = r.text(7);
+  row.profile.mobile = r.text(8);
+  row.profile.birthday = r.optional_text(9);
+  row.profile.grade_id = r.optional_integer(10);
+  row.grade_name = r.text(11);
+  row.balance_cents = r.integer(12);
+  row.integral = r.integer(13);
+  row.total_recharge_cents = r.integer(14);
+  row.total_consume_cents = r.integer(15);
+  row.total_consume_times = r.integer(16);
+  row.first_consume_at = r.optional_integer(17);
+  row.last_consume_at = r.optional_integer(18);
+  row.openid = r.text(19);
+  row.unionid = r.text(20);
+  row.bind_token = r.text(21);
+  row.profile.remark = r.text(22);
+  row.created_at = r.integer(23);
+  row.updated_at = r.integer(24);
+  row.deleted_at = r.optional_integer(25);
+  return row;
+}
+
+// The search columns a profile is stored with.
+struct SearchKeys {
+  std::string number_key;
+  std::string number_rev;
+  std::string mobile_rev;
+};
+
+SearchKeys keys_of(const MemberProfile& profile) {
+  SearchKeys keys;
+  keys.number_key = upper_ascii(profile.number);
+  keys.number_rev = reverse_utf8(keys.number_key);
+  keys.mobile_rev = reverse_utf8(profile.mobile);
+  return keys;
+}
+
+// One way the words can match: a prefix range of an indexed column, or (for callers who
+// may not see mobiles) the whole mobile.
+struct Match {
+  std::string column;
+  std::string low;
+  std::string high;
+  std::optional<std::string> equal;
+};
+
+std::vector<Match> word_matches(const ListQuery& query) {
+  constexpr std::size_t kMinEnding = 4;  // shorter endings match too much to be useful
+  const auto& words = query.words;
+  std::vector<Match> matches;
+  auto by_prefix = [&](const char* column, const std::string& prefix) {
+    auto range = prefix_range(prefix);
+    matches.push_back({column, std::move(range.low), std::move(range.high), std::nullopt});
+  };
+  by_prefix("name", words);
+  const auto number_key = upper_ascii(words);
+  by_prefix("number_key", number_key);
+  if (words.size() >= kMinEnding) by_prefix("number_rev", reverse_utf8(number_key));
+  if (all_digits(words) && query.match_mobile_prefix) {
+    by_prefix("mobile", words);
+    if (words.size() >= kMinEnding) by_prefix("mobile_rev", reverse_utf8(words));
+  } else if (all_digits(words) && words.size() == 11) {
+    matches.push_back({"mobile", {}, {}, words});
+  }
+  return matches;
+}
+
+void add_created(SqlQuery& q, const ListQuery& query, std::string_view column) {
+  if (!query.created) return;
+  q.add(" AND ").add(column).add(" >= ").value(query.created->first);
+  q.add(" AND ").add(column).add(" <= ").value(query.created->second);
+}
+
+// "(col >= :low AND col < :high)" or "col = :value", columns prefixed with `alias`.
+void add_match(SqlQuery& q, const Match& match, std::string_view alias = {}) {
+  const std::string column = std::string(alias) + match.column;
+  if (match.equal) {
+    q.add(column).add(" = ").value(*match.equal);
+    return;
+  }
+  q.add("(").add(column).add(" >= ").value(match.low);
+  q.add(" AND ").add(column).add(" < ").value(match.high).add(")");
+}
+
+void add_any_match(SqlQuery& q, const std::vector<Match>& matches, std::string_view alias = {}) {
+  q.add(" AND (");
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (i > 0) q.add(" OR ");
+    add_match(q, matches[i], alias);
+  }
+  q.add(")");
+}
+
+// Live members of the brand matching one way: its partial index holds exactly them.
+void add_branch(SqlQuery& q, const BrandScope& brand, const ListQuery& query, const Match& match) {
+  q.add(" FROM members WHERE brand_id = ").value(brand.brand_id());
+  q.add(" AND deleted_at IS NULL AND ").add(match.column).add(" <> '' AND ");
+  add_match(q, match);
+  add_created(q, query, "created_at");
+}
+
+std::vector<std::int64_t> ids_of(SqlQuery& q, soci::session& sql) {
+  std::vector<std::int64_t> ids;
+  for (const auto& row : q.rows(sql)) ids.push_back(RowReader(row).integer(0));
+  return ids;
+}
+
+void add_page(SqlQuery& q, const ListQuery& query) {
+  q.add(" LIMIT ").value(query.page_size).add(" OFFSET ").value((query.page - 1) * query.page_size);
+}
+
+// A page of live members matching the words, and their number. Each way is counted on its
+// own index; only when several ways match do the matches need merging. The page is either
+// the union of the ways sorted by id (cost: the matches), or a walk down the brand's
+// members newest first until the page is full (cost: page end × members ÷ matches) —
+// whichever reads fewer rows.
+std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sql, Dialect dialect,
+                                                               const BrandScope& brand,
+                                                               const ListQuery& query) {
+  std::vector<Match> hit;
+  std::int64_t total = 0;
+  for (const auto& match : word_matches(query)) {
+    SqlQuery count("SELECT COUNT(*)");
+    add_branch(count, brand, query, match);
+    if (const auto n = count.integer(sql); n > 0) {
+      hit.push_back(match);
+      total += n;
+    }
+  }
+  if (hit.empty()) return {{}, 0};
+  auto add_union = [&](SqlQuery& q) {
+    for (std::size_t i = 0; i < hit.size(); ++i) {
+      q.add(i == 0 ? "SELECT id" : " UNION SELECT id");
+      add_branch(q, brand, query, hit[i]);
+    }
+  };
+  if (hit.size() > 1) {  // a member may match two ways
+    SqlQuery count("SELECT COUNT(*) FROM (");
+    add_union(count);
+    count.add(") AS h");
+    total = count.integer(sql);
+  }
+  const std::int64_t page_end = query.page * query.page_size;
+  const std::int64_t members = live_members(sql, brand);
+  SqlQuery page;
+  if (page_end * members <= total * total) {
+    page.add("SELECT id FROM members");
+    if (dialect == Dialect::kSqlite) page.add(" INDEXED BY members_live");
+    page.add(" WHERE brand_id = ").value(brand.brand_id()).add(" AND deleted_at IS NULL");
+    add_created(page, query, "created_at");
+    add_any_match(page, hit);
+    page.add(" ORDER BY id DESC");
+  } else {
+    page.add("SELECT h.id FROM (");
+    add_union(page);
+    page.add(") AS h ORDER BY h.id DESC");
+  }
+  add_page(page, query);
+  return {ids_of(page, sql), total};
+}
+
+std::vector<MemberRow> rows_by_ids(soci::session& sql, const std::vector<std::int64_t>& ids,
+                                   std::int64_t now) {
+  if (ids.empty()) return {};
+  SqlQuery q(kColumns);
+  q.add("WHERE m.id IN (").values(ids).add(")");
+  std::map<std::int64_t, MemberRow> by_id;
+  for (const auto& raw : q.rows(sql)) {
+    auto row = from_row(raw);
+    by_id.emplace(row.id, std::move(row));
+  }
+  std::vector<MemberRow> rows;
+  rows.reserve(ids.size());
+  for (const auto id : ids) {
+    if (auto it = by_id.find(id); it != by_id.end()) rows.push_back(std::move(it->second));
+  }
+  fill_card_figures(sql, rows, now);
+  return rows;
+}
+
+std::optional<std::int64_t> first_id(SqlQuery& q, soci::session& sql) {
+  for (const auto& row : q.rows(sql)) return RowReader(row).integer(0);
+  return std::nullopt;
+}
+
+void bind_profile(soci::details::prepare_temp_type& prepared, const MemberProfile& p,
+                  const SearchKeys& keys, soci::indicator& birthday,
+                  const std::string& birthday_text, soci::indicator& grade,
+                  const long long& grade_id, const int& gender) {
+  prepared, soci::use(p.name, "name"), soci::use(p.avatar, "avatar"), soci::use(gender, "gender"),
+      soci::use(p.number, "number"), soci::use(keys.number_key, "number_key"),
+      soci::use(keys.number_rev, "number_rev"), soci::use(p.mobile, "mobile"),
+      soci::use(keys.mobile_rev, "mobile_rev"), soci::use(birthday_text, birthday, "birthday"),
+      soci::use(grade_id, grade, "grade_id"), soci::use(p.remark, "remark");
+}
+
+}  // namespace
+
+std::optional<MemberRow> find(soci::session& sql, const BrandScope& brand, std::int64_t id,
+                              std::int64_t now) {
+  SqlQuery q(kColumns);
+  q.add("WHERE m.id = ").value(id).add(" AND m.brand_id = ").value(brand.brand_id());
+  std::vector<MemberRow> rows;
+  for (const auto& raw : q.rows(sql)) rows.push_back(from_row(raw));
+  if (rows.empty()) return std::nullopt;
+  fill_card_figures(sql, rows, now);
+  return std::move(rows.front());
+}
+
+std::optional<std::int64_t> live_with_mobile(soci::session& sql, const BrandScope& brand,
+                                             const std::string& mobile, std::int64_t except) {
+  if (mobile.empty()) return std::nullopt;
+  SqlQuery q("SELECT id FROM members WHERE brand_id = ");
+  q.value(brand.brand_id())
+      .add(" AND deleted_at IS NULL AND mobile <> '' AND mobile = ")
+      .value(mobile);
+  q.add(" AND id <> ").value(except);
+  return first_id(q, sql);
+}
+
+std::optional<std::int64_t> live_with_number(soci::session& sql, const BrandScope& brand,
+                                             const std::string& number, std::int64_t except) {
+  const auto key = upper_ascii(number);
+  if (key.empty()) return std::nullopt;
+  SqlQuery q("SELECT id FROM members WHERE brand_id = ");
+  q.value(brand.brand_id())
+      .add(" AND deleted_at IS NULL AND number_key <> '' AND number_key = ")
+      .value(key);
+  q.add(" AND id <> ").value(except);
+  return first_id(q, sql);
+}
+
+struct MemberInserter::Bound {
+  long long brand_id = 0;
+  long long store_id = 0;
+  long long at = 0;
+  MemberProfile profile;
+  SearchKeys keys;
+  int gender = 0;
+  std::string birthday;
+  soci::indicator birthday_ind = soci::i_null;
+  long long grade_id = 0;
+  soci::indicator grade_ind = soci::i_null;
+  std::string token;
+  long long id = 0;
+  std::optional<soci::statement> statement;
+};
+
+MemberInserter::MemberInserter(soci::session& sql, const StoreScope& store, std::int64_t now)
+    : bound_(std::make_unique<Bound>()) {
+  auto& b = *bound_;
+  b.brand_id = store.brand_id();
+  b.store_id = store.store_id();
+  b.at = now;
+  b.statement.emplace((
+      sql.prepare
+          << "INSERT INTO members (brand_id, store_id, name, avatar, gender, number, number_key, "
+             "number_rev, "
+             "mobile, mobile_rev, birthday, grade_id, remark, bind_token, created_at, updated_at) "
+             "VALUES "
+             "(:brand, :store, :name, :avatar, :gender, :number, :number_key, :number_rev, "
+             ":mobile, "
+             ":mobile_rev, :birthday, :grade_id, :remark, :token, :created, :updated) RETURNING id",
+      soci::use(b.brand_id, "brand"), soci::use(b.store_id, "store"),
+      soci::use(b.profile.name, "name"), soci::use(b.profile.avatar, "avatar"),
+      soci::use(b.gender, "gender"), soci::use(b.profile.number, "number"),
+      soci::use(b.keys.number_key, "number_key"), soci::use(b.keys.number_rev, "number_rev"),
+      soci::use(b.profile.mobile, "mobile"), soci::use(b.keys.mobile_rev, "mobile_rev"),
+      soci::use(b.birthday, b.birthday_ind, "birthday"),
+      soci::use(b.grade_id, b.grade_ind, "grade_id"), soci::use(b.profile.remark, "remark"),
+      soci::use(b.token, "token"), soci::use(b.at, "created"), soci::use(b.at, "updated"),
+      soci::into(b.id)));
+}
+
+MemberInserter::~MemberInserter() = default;
+
+std::int64_t MemberInserter::insert(const MemberProfile& profile) {
+  auto& b = *bound_;
+  b.profile = profile;
+  b.keys = keys_of(profile);
+  b.gender = profile.gender;
+  b.birthday = profile.birthday.value_or("");
+  b.birthday_ind = profile.birthday ? soci::i_ok : soci::i_null;
+  b.grade_id = profile.grade_id.value_or(0);
+  b.grade_ind = profile.grade_id ? soci::i_ok : soci::i_null;
+  b.token = random_hex(16);
+  b.statement->execute(true);
+  // Step past the returned row so the statement is done (SQLite refuses to release a
+  // savepoint while a statement is still stepping).
+  b.statement->fetch();
+  return b.id;
+}
+
+std::int64_t insert(soci::session& sql, const StoreScope& store, const MemberProfile& profile,
+                    std::int64_t now) {
+  MemberInserter inserter(sql, store, now);
+  const auto id = inserter.insert(profile);
+  count_members(sql, store.brand(), 1, 0);
+  return id;
+}
+
+bool update(soci::session& sql, const BrandScope& brand, std::int64_t id,
+            const MemberProfile& profile, std::int64_t now) {
+  const auto keys = keys_of(profile);
+  const long long brand_id = brand.brand_id();
+  const long long member_id = id;
+  const long long at = now;
+  soci::indicator birthday = profile.birthday ? soci::i_ok : soci::i_null;
+  const std::string birthday_text = profile.birthday.value_or("");
+  soci::indicator grade = profile.grade_id ? soci::i_ok : soci::i_null;
+  const long long grade_id = profile.grade_id.value_or(0);
+  const int gender = profile.gender;
+  soci::details::prepare_temp_type prepared =
+      (sql.prepare
+       << "UPDATE members SET name = :name, avatar = :avatar, gender = :gender, number = :number, "
+          "number_key = :number_key, number_rev = :number_rev, mobile = :mobile, mobile_rev = "
+          ":mobile_rev, "
+          "birthday = :birthday, grade_id = :grade_id, remark = :remark, updated_at = :updated "
+          "WHERE id = :id AND brand_id = :brand AND deleted_at IS NULL");
+  bind_profile(prepared, profile, keys, birthday, birthday_text, grade, grade_id, gender);
+  prepared, soci::use(at, "updated"), soci::use(member_id, "id"), soci::use(brand_id, "brand");
+  soci::statement statement(prepared);
+  statement.execute(true);
+  return statement.get_affected_rows() > 0;
+}
+
+bool set_avatar(soci::session& sql, const BrandScope& brand, std::int64_t id,
+                const std::string& url, std::int64_t now) {
+  const long long brand_id = brand.brand_id();
+  const long long member_id = id;
+  const long long at = now;
+  soci::statement statement =
+      (sql.prepare << "UPDATE members SET avatar = :a, updated_at = :t "
+                      "WHERE id = :id AND brand_id = :b AND deleted_at IS NULL",
+       soci::use(url), soci::use(at), soci::use(member_id), soci::use(brand_id));
+  statement.execute(true);
+  return statement.get_affected_rows() > 0;
+}
+
+bool trash(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now) {
+  const long long brand_id = brand.brand_id();
+  const long long member_id = id;
+  const long long at = now;
+  soci::statement statement =
+      (sql.prepare << "UPDATE members SET deleted_at = :t, updated_at = :u "
+                      "WHERE id = :id AND brand_id = :b AND deleted_at IS NULL",
+       soci::use(at), soci::use(at), soci::use(member_id), soci::use(brand_id));
+  statement.execute(true);
+  if (statement.get_affected_rows() == 0) return false;
+  count_members(sql, brand, -1, 1);
+  return true;
+}
+
+bool restore(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now) {
+  const long long brand_id = brand.brand_id();
+  const long long member_id = id;
+  const long long at = now;
+  soci::statement statement =
+      (sql.prepare << "UPDATE members SET deleted_at = NULL, updated_at = :u "
+                      "WHERE id = :id AND brand_id = :b AND deleted_at IS NOT NULL",
+       soci::use(at), soci::use(member_id), soci::use(brand_id));
+  statement.execute(true);
+  if (statement.get_affected_rows() == 0) return false;
+  count_members(sql, brand, 1, -1);
+  return true;
+}
+
+void count_members(soci::session& sql, const BrandScope& brand, std::int64_t live_delta,
+                   std::int64_t trashed_delta) {
+  const long long brand_id = brand.brand_id();
+  const long long live = live_delta;
+  const long long trashed = trashed_delta;
+  sql << "INSERT INTO member_counts (brand_id, live, trashed) VALUES (:b, :l, :t) "
+         "ON CONFLICT (brand_id) DO UPDATE SET live = member_counts.live + excluded.live, "
+         "trashed = member_counts.trashed + excluded.trashed",
+      soci::use(brand_id), soci::use(live), soci::use(trashed);
+}
+
+std::int64_t live_members(soci::session& sql, const BrandScope& brand) {
+  SqlQuery q("SELECT live FROM member_counts WHERE brand_id = ");
+  q.value(brand.brand_id());
+  return q.integer(sql);
+}
+
+ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, const ListQuery& query,
+              std::int64_t now) {
+  std::vector<std::int64_t> page_ids;
+  ListPage page;
+  if (query.trashed) {
+    SqlQuery ids("SELECT m.id FROM members m");
+    SqlQuery count("SELECT COUNT(*) FROM members m");
+    for (auto* q : {&ids, &count}) {
+      q->add(" WHERE m.brand_id = ").value(brand.brand_id()).add(" AND m.deleted_at IS NOT NULL");
+      if (!query.words.empty()) add_any_match(*q, word_matches(query), "m.");
+      add_created(*q, query, "m.created_at");
+    }
+    ids.add(" ORDER BY m.deleted_at DESC, m.id DESC");
+    add_page(ids, query);
+    page_ids = ids_of(ids, sql);
+    page.total = count.integer(sql);
+  } else if (query.words.empty()) {
+    SqlQuery ids("SELECT id FROM members WHERE brand_id = ");
+    ids.value(brand.brand_id()).add(" AND deleted_at IS NULL");
+    add_created(ids, query, "created_at");
+    ids.add(" ORDER BY id DESC");
+    add_page(ids, query);
+    page_ids = ids_of(ids, sql);
+    if (query.created) {
+      SqlQuery count("SELECT COUNT(*) FROM members WHERE brand_id = ");
+      count.value(brand.brand_id()).add(" AND deleted_at IS NULL");
+      add_created(count, query, "created_at");
+      page.total = count.integer(sql);
+    } else {
+      page.total = live_members(sql, brand);
+    }
+  } else {
+    std::tie(page_ids, page.total) = search_live(sql, dialect, brand, query);
+  }
+  page.rows = rows_by_ids(sql, page_ids, now);
+  return page;
+}
+
+void fill_card_figures(soci::session& sql, std::vector<MemberRow>& rows, std::int64_t now) {
+  if (rows.empty()) return;
+  std::vector<std::int64_t> ids;
+  std::map<std::int64_t, MemberRow*> by_id;
+  for (auto& row : rows) {
+    ids.push_back(row.id);
+    by_id[row.id] = &row;
+  }
+  SqlQuery cards("SELECT member_id, COUNT(*) FROM member_cards WHERE member_id IN (");
+  cards.values(ids).add(") GROUP BY member_id");
+  for (const auto& raw : cards.rows(sql)) {
+    const RowReader r(raw);
+    by_id[r.integer(0)]->card_count = r.integer(1);
+  }
+  // Counted uses left on valid cards: the items of count and duration cards, the shared
+  // total of all-purpose cards.
+  SqlQuery items(
+      "SELECT i.member_id, SUM(i.current_number) FROM member_card_items i "
+      "JOIN member_cards c ON c.id = i.member_card_id WHERE i.member_id IN (");
+  items.values(ids).add(
+      ") AND i.number_type = 1 AND c.type IN (1, 4) AND (c.valid_type = 1 OR c.valid_until >= ");
+  items.value(now).add(") GROUP BY i.member_id");
+  for (const auto& raw : items.rows(sql)) {
+    const RowReader r(raw);
+    by_id[r.integer(0)]->products_count += r.integer(1);
+  }
+  SqlQuery shared("SELECT member_id, SUM(current_number) FROM member_cards WHERE member_id IN (");
+  shared.values(ids).add(") AND type = 2 AND (valid_type = 1 OR valid_until >= ");
+  shared.value(now).add(") GROUP BY member_id");
+  for (const auto& raw : shared.rows(sql)) {
+    const RowReader r(raw);
+    by_id[r.integer(0)]->products_count += r.integer(1);
+  }
+}
+
+}  // namespace korva::server::member

@@ -1,0 +1,76 @@
+#include "areas/member/member.hpp"
+
+namespace korva::server::member {
+namespace {
+
+// The cashier's member picker lists members and creates new ones.
+const std::vector<std::string> kTradeKeys = {"trade:order", "trade:quick", "trade:open-card",
+                                             "trade:usecard"};
+
+std::vector<std::string> with_trade(std::vector<std::string> keys) {
+  keys.insert(keys.end(), kTradeKeys.begin(), kTradeKeys.end());
+  return keys;
+}
+
+}  // namespace
+
+void add_routes(RouteTable& routes) {
+  routes.add({.path = "/api/store/member/list",
+              .access = Access::kStore,
+              .keys = with_trade({"member:list"}),
+              .handler = list});
+  routes.add({.path = "/api/store/member/detail",
+              .access = Access::kStore,
+              .keys = with_trade({"member:list", "member:detail"}),
+              .handler = detail});
+  // New members: the list and the picker; edits need member:detail (checked by the handler).
+  routes.add({.path = "/api/store/member/form",
+              .access = Access::kStore,
+              .keys = with_trade({"member:list", "member:detail"}),
+              .handler = form});
+  routes.add({.path = "/api/store/member/destroy",
+              .access = Access::kStore,
+              .keys = {"member:detail"},
+              .handler = destroy});
+  routes.add({.path = "/api/store/member/restore",
+              .access = Access::kStore,
+              .keys = {"member:detail"},
+              .handler = restore});
+  routes.add({.path = "/api/store/member/avatar",
+              .access = Access::kStore,
+              .keys = {"member:detail"},
+              .multipart = true,
+              .handler = avatar});
+  routes.add({.path = "/api/store/member/qrcode",
+              .access = Access::kStore,
+              .keys = {"member:list", "member:detail"},
+              .handler = qrcode});
+  routes.add({.path = "/api/store/member/import",
+              .access = Access::kStore,
+              .keys = {"setting:index"},
+              .multipart = true,
+              .handler = import});
+  routes.add({.method = Method::kGet,
+              .path = "/api/store/member/import/template",
+              .access = Access::kStore,
+              .keys = {"setting:index"},
+              .file = true,
+              .handler = import_template});
+
+  // Grades: every screen that offers a grade choice reads the list; changes need member:detail.
+  routes.add(
+      {.path = "/api/store/member/grade/list", .access = Access::kStore, .handler = grade_list});
+  routes.add({.path = "/api/store/member/grade/detail",
+              .access = Access::kStore,
+              .handler = grade_detail});
+  routes.add({.path = "/api/store/member/grade/form",
+              .access = Access::kStore,
+              .keys = {"member:detail"},
+              .handler = grade_form});
+  routes.add({.path = "/api/store/member/grade/destroy",
+              .access = Access::kStore,
+              .keys = {"member:detail"},
+              .handler = grade_destroy});
+}
+
+}  // namespace korva::server::member

@@ -1,0 +1,66 @@
+#pragma once
+// Helpers of the member API tests: the demo brand's administrator signed in, members and
+// catalogue items made through the API, multipart uploads with plain fields.
+#include <map>
+#include <string>
+
+#include "harness.hpp"
+
+namespace korva::apitest {
+
+class MemberApiTest : public ApiTest {
+ protected:
+  void SetUp() override {
+    ApiTest::SetUp();
+    admin_ = login_as_admin();
+  }
+
+  // A member made through the form; answers its id.
+  std::int64_t create_member(const nlohmann::json& record, const std::string& token = {}) {
+    const auto answer = post("/api/store/member/form", record, token.empty() ? admin_ : token);
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer["data"].value("id", std::int64_t{0});
+  }
+
+  nlohmann::json list(const nlohmann::json& body, const std::string& token = {}) {
+    const auto answer = post("/api/store/member/list", body, token.empty() ? admin_ : token);
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer["data"];
+  }
+
+  // A product (type 1) or service (type 2) of the caller's current store; answers its id.
+  std::int64_t create_item(int type, const std::string& name, const std::string& token = {}) {
+    const auto answer =
+        post("/api/store/product/form", {{"type", type}, {"name", name}, {"price", 30}},
+             token.empty() ? admin_ : token);
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer["data"].value("id", std::int64_t{0});
+  }
+
+  // A multipart POST with a `file` part and plain fields.
+  HttpResult upload_with(const std::string& path, const std::string& file_name,
+                         const std::string& bytes, const std::map<std::string, std::string>& fields,
+                         const std::string& token) {
+    const std::string boundary = "----korva-member-test";
+    std::string body;
+    for (const auto& [name, value] : fields) {
+      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
+              "\"\r\n\r\n" + value + "\r\n";
+    }
+    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
+            file_name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
+            boundary + "--\r\n";
+    return http().post_raw(path, body, "multipart/form-data; boundary=" + boundary, token);
+  }
+
+  nlohmann::json import(const std::string& bytes, const std::string& token = {}) {
+    const auto answer = upload_with("/api/store/member/import", "会员.xlsx", bytes, {},
+                                    token.empty() ? admin_ : token);
+    EXPECT_EQ(answer.status, 200) << answer.body;
+    return answer.json();
+  }
+
+  std::string admin_;
+};
+
+}  // namespace korva::apitest

@@ -1,0 +1,184 @@
+// The member import over HTTP: the template, row-level results and the file refusals.
+#include "member_api_fixture.hpp"
+#include "workbook_fixture.hpp"
+
+namespace korva::apitest {
+namespace {
+
+using korva::server::member::testing::Number;
+using korva::server::member::testing::Rows;
+namespace fixture = korva::server::member::testing;
+
+class ImportApi : public MemberApiTest {};
+
+std::string text(const char* value) { return value; }
+
+TEST_F(ImportApi, TemplateIsTheFixedWorkbook) {
+  const auto file = http().get("/api/store/member/import/template", admin_);
+  ASSERT_EQ(file.status, 200);
+  EXPECT_EQ(file.headers.at("content-type"),
+            "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet");
+  EXPECT_NE(file.headers.at("content-disposition").find("attachment"), std::string::npos);
+  EXPECT_EQ(file.body.substr(0, 2), "PK");
+  // Importing it untouched imports nothing.
+  const auto empty = import(file.body);
+  ASSERT_EQ(empty["code"], 0) << empty.dump();
+  EXPECT_EQ(empty["data"]["total"], 0);
+
+  // A failure is still an envelope, with the HTTP status telling the interface.
+  const auto anonymous = http().get("/api/store/member/import/template");
+  EXPECT_EQ(anonymous.status, 401);
+  EXPECT_EQ(anonymous.json()["code"], 401);
+  const auto cashier = http().get("/api/store/member/import/template", login_as_cashier());
+  EXPECT_EQ(cashier.status, 403);
+}
+
+TEST_F(ImportApi, EveryRowGetsItsOwnResult) {
+  const auto gold =
+      post("/api/store/member/grade/form", {{"name", "金卡"}, {"has_discount", 1}, {"discount", 9}},
+           admin_)["data"]["id"];
+  create_item(2, "洗车");
+  create_item(2, "打蜡");
+  create_member({{"name", "老会员"}, {"mobile", "13900000001"}});
+  const Rows rows = {
+      // row 2: every column
+      {text("王小明"), text("13900000011"), text("男"), text("浙A10001"), text("金卡"),
+       text("1990-05-01"), Number{100.5}, text("洗车:3;打蜡:2"), text("老客户")},
+      // row 3: only what is required
+      {text("李小红"), text("13900000012")},
+      // row 4: the mobile of an existing member
+      {text("重复客"), text("13900000001")},
+      // row 5: a bad mobile
+      {text("错号客"), text("1390000")},
+      // row 6: an unknown grade
+      {text("无级客"), text("13900000014"), text(""), text(""), text("钻石卡")},
+      // row 7: the mobile of row 2
+      {text("又一个"), text("13900000011")},
+      // row 8: numbers typed as numbers, a birthday as a date cell
+      {text("数字客"), Number{13900000016}, text("女"), Number{8848}, text(""), Number{32874},
+       Number{20}},
+      // row 9: an item the store does not sell
+      {text("未知项"), text("13900000017"), text(""), text(""), text(""), text(""), text(""),
+       text("洗车:3;抛光:1")},
+      // row 10: the card number of row 2 in other letters
+      {text("卡号重"), text("13900000018"), text(""), text("浙a10001")},
+  };
+  const auto answer = import(fixture::import_file(rows));
+  ASSERT_EQ(answer["code"], 0) << answer.dump();
+  const auto& result = answer["data"];
+  EXPECT_EQ(result["total"], 9);
+  EXPECT_EQ(result["created"], 3);
+  EXPECT_EQ(result["skipped"], 3);
+  EXPECT_EQ(result["failed"], 3);
+  const nlohmann::json failures = {
+      {{"row", 4}, {"reason", "手机号已存在，已跳过"}},
+      {{"row", 5}, {"reason", "手机号格式有误，应为 11 位大陆手机号"}},
+      {{"row", 6}, {"reason", "等级「钻石卡」不存在"}},
+      {{"row", 7}, {"reason", "手机号与第 2 行重复，已跳过"}},
+      {{"row", 9}, {"reason", "次卡项目「抛光」不是本店的商品或服务"}},
+      {{"row", 10}, {"reason", "会员卡号/车牌号与第 2 行重复，已跳过"}},
+  };
+  EXPECT_EQ(result["failures"], failures);
+
+  EXPECT_EQ(list({})["total"], 4);
+  const auto full = list({{"words", "13900000011"}})["list"];
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0]["name"], "王小明");
+  EXPECT_EQ(full[0]["gender"], "1");
+  EXPECT_EQ(full[0]["number"], "浙A10001");
+  EXPECT_EQ(full[0]["grade"]["id"], gold);
+  EXPECT_EQ(full[0]["birthday"], "1990-05-01");
+  EXPECT_EQ(full[0]["balance"], "100.50");
+  EXPECT_EQ(full[0]["products_count"], 5);
+  EXPECT_EQ(full[0]["card_count"], 1);
+  EXPECT_EQ(full[0]["remark"], "老客户");
+  const auto bare = list({{"words", "李小红"}})["list"][0];
+  EXPECT_EQ(bare["gender"], "0");
+  EXPECT_EQ(bare["balance"], "0.00");
+  EXPECT_EQ(bare["products_count"], 0);
+  const auto numbers = list({{"words", "13900000016"}})["list"][0];
+  EXPECT_EQ(numbers["number"], "8848");
+  EXPECT_EQ(numbers["birthday"], "1990-01-01");
+  EXPECT_EQ(numbers["balance"], "20.00");
+  EXPECT_EQ(numbers["gender"], "2");
+
+  // The same file again: everything that was created is now skipped.
+  const auto again = import(fixture::import_file(rows))["data"];
+  EXPECT_EQ(again["created"], 0);
+  EXPECT_EQ(again["skipped"], 6);
+  EXPECT_EQ(again["failed"], 3);
+  EXPECT_EQ(list({})["total"], 4);
+}
+
+TEST_F(ImportApi, TemplateFilledWithThreeRowsOfWhichOneDuplicates) {
+  create_member({{"name", "老会员"}, {"mobile", "13900000001"}});
+  const auto answer = import(fixture::import_file({{text("甲"), text("13900000021")},
+                                                   {text("乙"), text("13900000001")},
+                                                   {text("丙"), text("13900000023")}}));
+  ASSERT_EQ(answer["code"], 0) << answer.dump();
+  EXPECT_EQ(answer["data"]["total"], 3);
+  EXPECT_EQ(answer["data"]["created"], 2);
+  EXPECT_EQ(answer["data"]["skipped"], 1);
+  EXPECT_EQ(answer["data"]["failed"], 0);
+}
+
+TEST_F(ImportApi, FilesThatAreNotTheTemplateAreRefusedWhole) {
+  const auto header_changed = [] {
+    auto header = fixture::import_header();
+    header[1] = std::string("电话");
+    return fixture::workbook({header, {text("甲"), text("13900000021")}});
+  }();
+  const auto extra_column = [] {
+    auto header = fixture::import_header();
+    header.emplace_back(std::string("积分"));
+    return fixture::workbook({header, {text("甲"), text("13900000021")}});
+  }();
+  const struct {
+    std::string bytes;
+    const char* message;
+  } cases[] = {
+      {"姓名,手机号\n甲,13900000021\n",
+       "无法读取表格：不是有效的 .xlsx 文件。仅支持 .xlsx 文件，请下载固定模板填写"},
+      {std::string("\x89PNG\r\n\x1a\n", 8),
+       "无法读取表格：不是有效的 .xlsx 文件。仅支持 .xlsx 文件，请下载固定模板填写"},
+      {header_changed, "表头与模板不一致，请下载固定模板填写，不要修改表头"},
+      {extra_column, "表头与模板不一致，请下载固定模板填写，不要修改表头"},
+      {fixture::workbook({}), "表格是空的，请下载固定模板填写"},
+  };
+  for (const auto& c : cases) {
+    const auto answer = import(c.bytes);
+    EXPECT_EQ(answer["code"], 400) << c.message;
+    EXPECT_EQ(answer["msg"], c.message);
+  }
+  const auto missing = http().post_raw("/api/store/member/import", "--x--\r\n",
+                                       "multipart/form-data; boundary=x", admin_);
+  EXPECT_EQ(missing.json()["msg"], "请选择要导入的文件（字段 file）");
+  EXPECT_EQ(list({})["total"], 0);
+}
+
+TEST_F(ImportApi, AtMostFiveThousandRows) {
+  Rows rows;
+  for (int i = 0; i < 5001; ++i) rows.push_back({text("批量"), std::to_string(13500000000LL + i)});
+  const auto too_many = import(fixture::import_file(rows));
+  EXPECT_EQ(too_many["code"], 400);
+  EXPECT_EQ(too_many["msg"], "单次最多导入 5000 行，请分批导入");
+  EXPECT_EQ(list({})["total"], 0);
+
+  rows.pop_back();
+  const auto answer = import(fixture::import_file(rows));
+  ASSERT_EQ(answer["code"], 0) << answer.dump().substr(0, 300);
+  EXPECT_EQ(answer["data"]["total"], 5000);
+  EXPECT_EQ(answer["data"]["created"], 5000);
+  EXPECT_EQ(list({})["total"], 5000);
+  EXPECT_EQ(list({{"words", "13500004999"}})["total"], 1);
+}
+
+TEST_F(ImportApi, ImportBelongsToTheStoreSettings) {
+  const auto answer =
+      import(fixture::import_file({{text("甲"), text("13900000021")}}), login_as_cashier());
+  EXPECT_EQ(answer["code"], 403);
+  EXPECT_EQ(list({})["total"], 0);
+}
+
+}  // namespace
+}  // namespace korva::apitest
