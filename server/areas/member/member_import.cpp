@@ -98,27 +98,23 @@ class RowSavepoint {
   bool open_ = true;
 };
 
-}  // namespace
-
-ImportResult import_members(soci::session& sql, Dialect dialect, const StoreScope& store,
-                            std::optional<std::int64_t> operator_id,
-                            const std::vector<XlsxRow>& rows, std::int64_t now) {
+// One pass over the parsed rows in one transaction. Every check is made before a row is
+// written, so writes fail only on a database error (another request taking a number at the
+// same moment on PostgreSQL): the first pass then fails whole, and the second puts each row
+// on a savepoint of its own so such a row alone fails.
+ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& store,
+                        std::optional<std::int64_t> operator_id, const std::vector<XlsxRow>& rows,
+                        const std::vector<std::variant<ImportRow, std::string>>& parsed,
+                        const std::vector<ImportRow>& valid, std::int64_t now, bool savepoints) {
   ImportResult result;
   result.total = static_cast<std::int64_t>(rows.size());
-  std::vector<std::variant<ImportRow, std::string>> parsed;
-  std::vector<ImportRow> valid;
-  parsed.reserve(rows.size());
-  for (const auto& row : rows) {
-    parsed.push_back(parse_import_row(row));
-    if (const auto* ok = std::get_if<ImportRow>(&parsed.back())) valid.push_back(*ok);
-  }
-
   WriteTx tx(sql, dialect);
   const auto refs = look_up(sql, store, valid);
   MemberInserter inserter(sql, store, now);
+  LedgerWriter balances(sql, Ledger::kBalance);
+  CountCardIssuer cards(sql, store, kImportedCardName, kImportSource, now);
   std::map<std::string, std::int64_t> file_mobiles;  // created in this file -> its row
   std::map<std::string, std::int64_t> file_numbers;
-
   auto fail = [&](std::int64_t row, std::string reason) {
     ++result.failed;
     result.failures.push_back({row, std::move(reason)});
@@ -188,22 +184,28 @@ ImportResult import_members(soci::session& sql, Dialect dialect, const StoreScop
       continue;
     }
 
-    try {
-      RowSavepoint savepoint(sql);
+    const auto write = [&] {
       const auto member_id = inserter.insert(profile);
       if (row.balance_cents > 0) {
-        append_balance(sql, store, member_id,
-                       {kMoveManual, row.balance_cents, kImportSource, std::nullopt, operator_id,
-                        "导入期初余额"},
-                       now);
+        balances.append(store, member_id,
+                        {kMoveManual, row.balance_cents, kImportSource, std::nullopt, operator_id,
+                         "导入期初余额"},
+                        now);
       }
-      if (!held.empty())
-        issue_count_card(sql, store, member_id, kImportedCardName, held, kImportSource, now);
-      savepoint.release();
-    } catch (const soci::soci_error& e) {
-      spdlog::warn("member import: row {} not saved: {}", line, e.get_error_message());
-      fail(line, "保存失败，请稍后重试");
-      continue;
+      if (!held.empty()) cards.issue(member_id, held);
+    };
+    if (!savepoints) {
+      write();
+    } else {
+      try {
+        RowSavepoint savepoint(sql);
+        write();
+        savepoint.release();
+      } catch (const soci::soci_error& e) {
+        spdlog::warn("member import: row {} not saved: {}", line, e.get_error_message());
+        fail(line, "保存失败，请稍后重试");
+        continue;
+      }
     }
     ++result.created;
     file_mobiles.emplace(row.mobile, line);
@@ -212,6 +214,26 @@ ImportResult import_members(soci::session& sql, Dialect dialect, const StoreScop
   count_members(sql, store.brand(), result.created, 0);
   tx.commit();
   return result;
+}
+
+}  // namespace
+
+ImportResult import_members(soci::session& sql, Dialect dialect, const StoreScope& store,
+                            std::optional<std::int64_t> operator_id,
+                            const std::vector<XlsxRow>& rows, std::int64_t now) {
+  std::vector<std::variant<ImportRow, std::string>> parsed;
+  std::vector<ImportRow> valid;
+  parsed.reserve(rows.size());
+  for (const auto& row : rows) {
+    parsed.push_back(parse_import_row(row));
+    if (const auto* ok = std::get_if<ImportRow>(&parsed.back())) valid.push_back(*ok);
+  }
+  try {
+    return write_rows(sql, dialect, store, operator_id, rows, parsed, valid, now, false);
+  } catch (const soci::soci_error& e) {
+    spdlog::warn("member import: writing again row by row: {}", e.get_error_message());
+  }
+  return write_rows(sql, dialect, store, operator_id, rows, parsed, valid, now, true);
 }
 
 }  // namespace korva::server::member

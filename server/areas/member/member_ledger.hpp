@@ -6,6 +6,7 @@
 #include <soci/soci.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,27 @@ struct Movement {
   std::optional<std::int64_t> source_id;
   std::optional<std::int64_t> operator_id;  // the account that made it
   std::string remark;
+};
+
+enum class Ledger { kBalance, kPoints };
+
+// Appends movements to one ledger through prepared statements, for many movements on one
+// session (the import). append_balance and append_points use it once.
+class LedgerWriter {
+ public:
+  LedgerWriter(soci::session& sql, Ledger ledger);
+  LedgerWriter(const LedgerWriter&) = delete;
+  LedgerWriter& operator=(const LedgerWriter&) = delete;
+  ~LedgerWriter();
+  // Answers the figure after the movement; refuses as append_balance / append_points do.
+  std::int64_t append(const StoreScope& store, std::int64_t member_id, const Movement& movement,
+                      std::int64_t now);
+
+ private:
+  struct Bound;
+  soci::session& sql_;
+  Ledger ledger_;
+  std::unique_ptr<Bound> bound_;
 };
 
 // Appends to the member's balance ledger in `store` (the store where it happened) and

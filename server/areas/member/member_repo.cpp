@@ -11,15 +11,25 @@
 namespace korva::server::member {
 namespace {
 
-constexpr const char* kColumns =
-    "SELECT m.id, m.brand_id, m.store_id, m.pid, m.name, m.avatar, m.gender, m.number, m.mobile, "
-    "m.birthday, "
-    "m.grade_id, g.name, m.balance_cents, m.integral, m.total_recharge_cents, "
-    "m.total_consume_cents, "
-    "m.total_consume_times, m.first_consume_at, m.last_consume_at, m.openid, m.unionid, "
-    "m.bind_token, m.remark, "
-    "m.created_at, m.updated_at, m.deleted_at "
-    "FROM members m LEFT JOIN member_grades g ON g.id = m.grade_id ";
+// The member columns, then the card figures of each row read: cards held, and the counted
+// uses left on valid cards (counted items of count and duration cards, the shared total of
+// all-purpose cards). Only used with a WHERE that picks a few members.
+SqlQuery member_select(std::int64_t now) {
+  SqlQuery q(
+      "SELECT m.id, m.brand_id, m.store_id, m.pid, m.name, m.avatar, m.gender, m.number, "
+      "m.mobile, m.birthday, m.grade_id, g.name, m.balance_cents, m.integral, "
+      "m.total_recharge_cents, m.total_consume_cents, m.total_consume_times, m.first_consume_at, "
+      "m.last_consume_at, m.openid, m.unionid, m.bind_token, m.remark, m.created_at, "
+      "m.updated_at, m.deleted_at, "
+      "(SELECT COUNT(*) FROM member_cards c WHERE c.member_id = m.id), "
+      "(SELECT COALESCE(SUM(i.current_number), 0) FROM member_card_items i "
+      "JOIN member_cards c ON c.id = i.member_card_id WHERE i.member_id = m.id "
+      "AND i.number_type = 1 AND c.type IN (1, 4) AND (c.valid_type = 1 OR c.valid_until >= ");
+  q.value(now).add(")), (SELECT COALESCE(SUM(c.current_number), 0) FROM member_cards c ");
+  q.add("WHERE c.member_id = m.id AND c.type = 2 AND (c.valid_type = 1 OR c.valid_until >= ");
+  q.value(now).add(")) FROM members m LEFT JOIN member_grades g ON g.id = m.grade_id ");
+  return q;
+}
 
 MemberRow from_row(const soci::row& raw) {
   const RowReader r(raw);
@@ -50,6 +60,8 @@ MemberRow from_row(const soci::row& raw) {
   row.created_at = r.integer(23);
   row.updated_at = r.integer(24);
   row.deleted_at = r.optional_integer(25);
+  row.card_count = r.integer(26);
+  row.products_count = r.integer(27) + r.integer(28);
   return row;
 }
 
@@ -104,9 +116,13 @@ void add_created(SqlQuery& q, const ListQuery& query, std::string_view column) {
   q.add(" AND ").add(column).add(" <= ").value(query.created->second);
 }
 
-// "(col >= :low AND col < :high)" or "col = :value", columns prefixed with `alias`.
-void add_match(SqlQuery& q, const Match& match, std::string_view alias = {}) {
-  const std::string column = std::string(alias) + match.column;
+// "(col >= :low AND col < :high)" or "col = :value", columns prefixed with `alias` and
+// followed by `suffix`.
+void add_match(SqlQuery& q, const Match& match, std::string_view alias = {},
+               std::string_view suffix = {}) {
+  const std::string column =
+      suffix.empty() ? std::string(alias) + match.column
+                     : "(" + std::string(alias) + match.column + std::string(suffix) + ")";
   if (match.equal) {
     q.add(column).add(" = ").value(*match.equal);
     return;
@@ -115,11 +131,12 @@ void add_match(SqlQuery& q, const Match& match, std::string_view alias = {}) {
   q.add(" AND ").add(column).add(" < ").value(match.high).add(")");
 }
 
-void add_any_match(SqlQuery& q, const std::vector<Match>& matches, std::string_view alias = {}) {
+void add_any_match(SqlQuery& q, const std::vector<Match>& matches, std::string_view alias = {},
+                   std::string_view suffix = {}) {
   q.add(" AND (");
   for (std::size_t i = 0; i < matches.size(); ++i) {
     if (i > 0) q.add(" OR ");
-    add_match(q, matches[i], alias);
+    add_match(q, matches[i], alias, suffix);
   }
   q.add(")");
 }
@@ -150,16 +167,26 @@ void add_page(SqlQuery& q, const ListQuery& query) {
 std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sql, Dialect dialect,
                                                                const BrandScope& brand,
                                                                const ListQuery& query) {
+  // Every way's count and the brand's member count in one statement.
+  const auto matches = word_matches(query);
+  SqlQuery counts("SELECT ");
+  for (const auto& match : matches) {
+    counts.add("(SELECT COUNT(*)");
+    add_branch(counts, brand, query, match);
+    counts.add("), ");
+  }
+  counts.add("(SELECT COALESCE(MAX(live), 0) FROM member_counts WHERE brand_id = ");
+  counts.value(brand.brand_id()).add(")");
+  const auto figures = counts.integers(sql, matches.size() + 1);
   std::vector<Match> hit;
   std::int64_t total = 0;
-  for (const auto& match : word_matches(query)) {
-    SqlQuery count("SELECT COUNT(*)");
-    add_branch(count, brand, query, match);
-    if (const auto n = count.integer(sql); n > 0) {
-      hit.push_back(match);
-      total += n;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    if (figures[i] > 0) {
+      hit.push_back(matches[i]);
+      total += figures[i];
     }
   }
+  const std::int64_t members = figures.back();
   if (hit.empty()) return {{}, 0};
   auto add_union = [&](SqlQuery& q) {
     for (std::size_t i = 0; i < hit.size(); ++i) {
@@ -174,14 +201,15 @@ std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sq
     total = count.integer(sql);
   }
   const std::int64_t page_end = query.page * query.page_size;
-  const std::int64_t members = live_members(sql, brand);
   SqlQuery page;
   if (page_end * members <= total * total) {
+    // The matches are checked on each member walked, not looked up: "|| ''" keeps the
+    // planner off their indexes.
     page.add("SELECT id FROM members");
     if (dialect == Dialect::kSqlite) page.add(" INDEXED BY members_live");
     page.add(" WHERE brand_id = ").value(brand.brand_id()).add(" AND deleted_at IS NULL");
     add_created(page, query, "created_at");
-    add_any_match(page, hit);
+    add_any_match(page, hit, {}, " || ''");
     page.add(" ORDER BY id DESC");
   } else {
     page.add("SELECT h.id FROM (");
@@ -195,7 +223,7 @@ std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sq
 std::vector<MemberRow> rows_by_ids(soci::session& sql, const std::vector<std::int64_t>& ids,
                                    std::int64_t now) {
   if (ids.empty()) return {};
-  SqlQuery q(kColumns);
+  auto q = member_select(now);
   q.add("WHERE m.id IN (").values(ids).add(")");
   std::map<std::int64_t, MemberRow> by_id;
   for (const auto& raw : q.rows(sql)) {
@@ -207,7 +235,6 @@ std::vector<MemberRow> rows_by_ids(soci::session& sql, const std::vector<std::in
   for (const auto id : ids) {
     if (auto it = by_id.find(id); it != by_id.end()) rows.push_back(std::move(it->second));
   }
-  fill_card_figures(sql, rows, now);
   return rows;
 }
 
@@ -231,12 +258,11 @@ void bind_profile(soci::details::prepare_temp_type& prepared, const MemberProfil
 
 std::optional<MemberRow> find(soci::session& sql, const BrandScope& brand, std::int64_t id,
                               std::int64_t now) {
-  SqlQuery q(kColumns);
+  auto q = member_select(now);
   q.add("WHERE m.id = ").value(id).add(" AND m.brand_id = ").value(brand.brand_id());
   std::vector<MemberRow> rows;
   for (const auto& raw : q.rows(sql)) rows.push_back(from_row(raw));
   if (rows.empty()) return std::nullopt;
-  fill_card_figures(sql, rows, now);
   return std::move(rows.front());
 }
 
@@ -451,41 +477,6 @@ ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, cons
   }
   page.rows = rows_by_ids(sql, page_ids, now);
   return page;
-}
-
-void fill_card_figures(soci::session& sql, std::vector<MemberRow>& rows, std::int64_t now) {
-  if (rows.empty()) return;
-  std::vector<std::int64_t> ids;
-  std::map<std::int64_t, MemberRow*> by_id;
-  for (auto& row : rows) {
-    ids.push_back(row.id);
-    by_id[row.id] = &row;
-  }
-  SqlQuery cards("SELECT member_id, COUNT(*) FROM member_cards WHERE member_id IN (");
-  cards.values(ids).add(") GROUP BY member_id");
-  for (const auto& raw : cards.rows(sql)) {
-    const RowReader r(raw);
-    by_id[r.integer(0)]->card_count = r.integer(1);
-  }
-  // Counted uses left on valid cards: the items of count and duration cards, the shared
-  // total of all-purpose cards.
-  SqlQuery items(
-      "SELECT i.member_id, SUM(i.current_number) FROM member_card_items i "
-      "JOIN member_cards c ON c.id = i.member_card_id WHERE i.member_id IN (");
-  items.values(ids).add(
-      ") AND i.number_type = 1 AND c.type IN (1, 4) AND (c.valid_type = 1 OR c.valid_until >= ");
-  items.value(now).add(") GROUP BY i.member_id");
-  for (const auto& raw : items.rows(sql)) {
-    const RowReader r(raw);
-    by_id[r.integer(0)]->products_count += r.integer(1);
-  }
-  SqlQuery shared("SELECT member_id, SUM(current_number) FROM member_cards WHERE member_id IN (");
-  shared.values(ids).add(") AND type = 2 AND (valid_type = 1 OR valid_until >= ");
-  shared.value(now).add(") GROUP BY member_id");
-  for (const auto& raw : shared.rows(sql)) {
-    const RowReader r(raw);
-    by_id[r.integer(0)]->products_count += r.integer(1);
-  }
 }
 
 }  // namespace korva::server::member

@@ -117,7 +117,4 @@ struct ListPage {
 ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, const ListQuery& query,
               std::int64_t now);
 
-// Card figures (products_count, card_count) of the given rows.
-void fill_card_figures(soci::session& sql, std::vector<MemberRow>& rows, std::int64_t now);
-
 }  // namespace korva::server::member

@@ -56,9 +56,28 @@ soci::rowset<soci::row> SqlQuery::rows(soci::session& sql) {
   return soci::rowset<soci::row>(prepare(sql));
 }
 
-std::int64_t SqlQuery::integer(soci::session& sql) {
-  for (const auto& row : rows(sql)) return RowReader(row).integer(0);
-  return 0;
+std::int64_t SqlQuery::integer(soci::session& sql) { return integers(sql, 1).front(); }
+
+std::vector<std::int64_t> SqlQuery::integers(soci::session& sql, std::size_t count) {
+  soci::row row;
+  {
+    // A one-time statement runs when the last reference to it goes away.
+    soci::details::once_temp_type once = (sql << text_);
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const auto [is_text, index] = order_[i];
+      if (is_text) {
+        once, soci::use(texts_[index], names_[i]);
+      } else {
+        once, soci::use(integers_[index], names_[i]);
+      }
+    }
+    once, soci::into(row);
+  }
+  std::vector<std::int64_t> out(count, 0);
+  if (!sql.got_data()) return out;
+  const RowReader reader(row);
+  for (std::size_t i = 0; i < count && i < row.size(); ++i) out[i] = reader.integer(i);
+  return out;
 }
 
 }  // namespace korva::server::member

@@ -32,6 +32,9 @@ class SqlQuery {
   soci::rowset<soci::row> rows(soci::session& sql);
   // The first column of the first row as an integer (COUNT(*) and the like); 0 without rows.
   std::int64_t integer(soci::session& sql);
+  // The first `count` columns of the first row as integers (zeros without rows). Run as a
+  // one-time statement: one round trip on PostgreSQL instead of prepare and execute.
+  std::vector<std::int64_t> integers(soci::session& sql, std::size_t count);
 
  private:
   std::string next_name();

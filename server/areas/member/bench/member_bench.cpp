@@ -255,7 +255,9 @@ int list_bench(const std::string& server, const std::string& db_url, int members
     }
     member::count_members(sql, store.brand(), members, 0);
     tx.commit();
-    if (db->dialect() == Dialect::kPostgres) sql << "ANALYZE";
+    // A table that has been in use: statistics and the visibility map that index-only
+    // counts read (autovacuum's work on a live database).
+    if (db->dialect() == Dialect::kPostgres) sql << "VACUUM ANALYZE";
     std::printf("seeded %d members on %s in %.1f s\n", members, db->display().c_str(),
                 seconds_since(started));
   }

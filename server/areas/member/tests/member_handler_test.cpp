@@ -185,6 +185,33 @@ TEST_F(MemberHandlerTest, ImportWritesOpeningBalancesAndCountsThroughTheLedgers)
   EXPECT_EQ(movements, 1);  // a zero balance writes nothing
 }
 
+TEST_F(MemberHandlerTest, ARowTheDatabaseRefusesFailsAloneAndTheOthersAreKept) {
+  {
+    soci::session sql(db_->pool());
+    sql << "CREATE TRIGGER refuse_one BEFORE INSERT ON members WHEN NEW.mobile = '13900000012' "
+           "BEGIN SELECT RAISE(ABORT, 'refused by test'); END";
+  }
+  const auto file = member::testing::import_file({
+      {std::string("甲"), std::string("13900000011"), std::string(""), std::string(""),
+       std::string(""), std::string(""), Number{10}},
+      {std::string("乙"), std::string("13900000012")},
+      {std::string("丙"), std::string("13900000013")},
+  });
+  const auto answer = upload("/api/store/member/import", "m.xlsx", file, {}, owner_.token);
+  ASSERT_EQ(code_of(answer), 0) << answer.dump();
+  EXPECT_EQ(answer["data"]["created"], 2);
+  EXPECT_EQ(answer["data"]["failed"], 1);
+  EXPECT_EQ(answer["data"]["failures"],
+            nlohmann::json::array({{{"row", 3}, {"reason", "保存失败，请稍后重试"}}}));
+  const auto listed = post("/api/store/member/list", {}, owner_.token)["data"];
+  EXPECT_EQ(listed["total"], 2);
+  EXPECT_EQ(listed["list"].size(), 2u);
+  soci::session sql(db_->pool());
+  long long movements = 0;
+  sql << "SELECT COUNT(*) FROM member_balance_movements", soci::into(movements);
+  EXPECT_EQ(movements, 1);  // the first pass left nothing behind
+}
+
 TEST_F(MemberHandlerTest, LedgersKeepTheFigureEqualToTheirSum) {
   const auto member_id = create_member("张三", "13800000001");
   soci::session sql(db_->pool());
