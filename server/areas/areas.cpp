@@ -4,6 +4,7 @@
 #include "areas/auth/auth.hpp"
 #include "areas/captcha/captcha.hpp"
 #include "areas/common/common.hpp"
+#include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
 #include "areas/product/product.hpp"
 #include "areas/store/store.hpp"
@@ -22,6 +23,7 @@ RouteTable build_routes(const Settings& settings) {
   store::add_routes(routes);
   upload::add_routes(routes);
   menu::add_routes(routes);
+  member::add_routes(routes);
   product::add_routes(routes);
   return routes;
 }

@@ -11,10 +11,12 @@ namespace {
 using korva::server::cli::DbOptions;
 
 void add_db_options(CLI::App& command, DbOptions& db) {
-  command.add_option("--data-dir", db.data_dir, "Data directory (SQLite file, uploads, SMS outbox)")
+  command
+      .add_option("--data-dir", db.data_dir, "Data directory (SQLite file, uploads, SMS outbox)")
       ->capture_default_str();
-  command.add_option("--db", db.db_url, "Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (default: SQLite "
-                                        "file korva.db in the data directory)");
+  command.add_option("--db", db.db_url,
+                     "Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (default: SQLite "
+                     "file korva.db in the data directory)");
 }
 
 }  // namespace
@@ -36,53 +38,75 @@ int main(int argc, char** argv) {
   cli::ServeOptions serve;
   auto* serve_cmd = app.add_subcommand("serve", "Run the API server (applies migrations first)");
   add_db_options(*serve_cmd, serve.db);
-  serve_cmd->add_option("--listen", serve.listen, "Address to listen on, HOST:PORT")->capture_default_str();
-  serve_cmd->add_option("--threads", serve.threads, "Request threads (default: one per core, at least 2)");
-  serve_cmd->add_option("--cors-origin", serve.cors_origins,
-                        "Extra allowed browser origin (repeatable); app://localhost and the server's own origin "
-                        "are always allowed");
+  serve_cmd->add_option("--listen", serve.listen, "Address to listen on, HOST:PORT")
+      ->capture_default_str();
+  serve_cmd->add_option("--threads", serve.threads,
+                        "Request threads (default: one per core, at least 2)");
+  serve_cmd->add_option(
+      "--cors-origin", serve.cors_origins,
+      "Extra allowed browser origin (repeatable); app://localhost and the server's own origin "
+      "are always allowed");
   serve_cmd->add_option("--web-root", serve.web_root, "Folder of the built interface, served at /");
-  serve_cmd->add_option("--update-root", serve.update_root, "Folder of update files, served under /desktop/");
+  serve_cmd->add_option("--update-root", serve.update_root,
+                        "Folder of update files, served under /desktop/");
   serve_cmd->add_option("--public-url", serve.settings.public_url,
                         "Base address for links to uploads (default: from the request's Host)");
-  auto* ttl = serve_cmd->add_option("--session-ttl", "Seconds a session lives without use (default 604800)");
+  auto* ttl = serve_cmd->add_option("--session-ttl",
+                                    "Seconds a session lives without use (default 604800)");
   serve_cmd->add_option("--test-captcha-answer", serve.settings.test_captcha_answer,
                         "TESTS ONLY: every captcha's answer is this text");
-  serve_cmd->add_option("--login-max-failures", serve.settings.login_max_failures,
-                        "Wrong passwords in a row before a mobile is locked")
+  serve_cmd
+      ->add_option("--login-max-failures", serve.settings.login_max_failures,
+                   "Wrong passwords in a row before a mobile is locked")
       ->capture_default_str();
-  auto* lock = serve_cmd->add_option("--login-lock-seconds", "Seconds a mobile stays locked (default 900)");
-  auto* resend = serve_cmd->add_option("--code-resend-seconds", "Seconds between two codes to one mobile (default 60)");
-  serve_cmd->add_option("--codes-per-mobile-day", serve.settings.codes_per_mobile_day)->capture_default_str();
-  serve_cmd->add_option("--codes-per-address-hour", serve.settings.codes_per_address_hour)->capture_default_str();
-  serve_cmd->add_option("--max-json-kb", serve.max_json_kb, "Largest JSON body")->capture_default_str();
-  serve_cmd->add_option("--max-upload-kb", serve.max_upload_kb, "Largest uploaded file")->capture_default_str();
+  auto* lock =
+      serve_cmd->add_option("--login-lock-seconds", "Seconds a mobile stays locked (default 900)");
+  auto* resend = serve_cmd->add_option("--code-resend-seconds",
+                                       "Seconds between two codes to one mobile (default 60)");
+  serve_cmd->add_option("--codes-per-mobile-day", serve.settings.codes_per_mobile_day)
+      ->capture_default_str();
+  serve_cmd->add_option("--codes-per-address-hour", serve.settings.codes_per_address_hour)
+      ->capture_default_str();
+  serve_cmd->add_option("--max-json-kb", serve.max_json_kb, "Largest JSON body")
+      ->capture_default_str();
+  serve_cmd->add_option("--max-upload-kb", serve.max_upload_kb, "Largest uploaded file")
+      ->capture_default_str();
   serve_cmd->add_option("--contact-image", serve.settings.contact_image,
                         "URL of the customer-service contact picture");
-  serve_cmd->add_option("--contact-qr-text", serve.settings.contact_qr_text,
-                        "Text drawn as a QR code when no contact picture is given")
+  serve_cmd
+      ->add_option("--contact-qr-text", serve.settings.contact_qr_text,
+                   "Text drawn as a QR code when no contact picture is given")
       ->capture_default_str();
-  serve_cmd->add_flag("--bench-echo", serve.settings.bench_echo, "Offer POST /api/common/echo (benchmarks)");
+  serve_cmd
+      ->add_option("--member-bind-url", serve.settings.member_bind_url,
+                   "Page members open to bind their card (drawn as the member QR code)")
+      ->capture_default_str();
+  serve_cmd->add_flag("--bench-echo", serve.settings.bench_echo,
+                      "Offer POST /api/common/echo (benchmarks)");
 
   DbOptions migrate;
   auto* migrate_cmd = app.add_subcommand("migrate", "Create or upgrade the database");
   add_db_options(*migrate_cmd, migrate);
 
   cli::SeedOptions seed;
-  auto* seed_cmd = app.add_subcommand("seed-demo", "Add the demo brand: two stores, an administrator "
-                                                   "(13800000000) and a cashier (13800000001)");
+  auto* seed_cmd = app.add_subcommand("seed-demo",
+                                      "Add the demo brand: two stores, an administrator "
+                                      "(13800000000) and a cashier (13800000001)");
   add_db_options(*seed_cmd, seed.db);
   seed_cmd->add_option("--password", seed.password, "Password of both demo accounts")->required();
 
   cli::CreateStoreOptions create;
-  auto* create_cmd = app.add_subcommand("create-store", "Add a brand with its main store and administrator, or a "
-                                                        "branch store (--branch-of); prints the store id");
+  auto* create_cmd = app.add_subcommand("create-store",
+                                        "Add a brand with its main store and administrator, or a "
+                                        "branch store (--branch-of); prints the store id");
   add_db_options(*create_cmd, create.db);
   create_cmd->add_option("--name", create.name, "Store name")->required();
-  create_cmd->add_option("--mobile", create.mobile, "Administrator's mobile (the login)")->required();
+  create_cmd->add_option("--mobile", create.mobile, "Administrator's mobile (the login)")
+      ->required();
   create_cmd->add_option("--password", create.password, "Administrator's password")->required();
   create_cmd->add_option("--industry-id", create.industry_id, "Store type")->capture_default_str();
-  create_cmd->add_option("--branch-of", create.branch_of, "Id of a store whose brand gets the new branch");
+  create_cmd->add_option("--branch-of", create.branch_of,
+                         "Id of a store whose brand gets the new branch");
 
   CLI11_PARSE(app, argc, argv);
   spdlog::set_level(spdlog::level::from_str(log_level));

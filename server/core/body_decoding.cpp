@@ -87,11 +87,13 @@ nlohmann::json decode_json_object(std::string_view body) {
 }
 
 std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::string_view body,
-                                           std::size_t max_file_bytes) {
+                                           std::size_t max_file_bytes,
+                                           std::map<std::string, std::string>* text_fields) {
   namespace hfp = restinio::http_field_parsers;
   namespace mp = restinio::multipart_body;
   const auto parsed_type = hfp::content_type_value_t::try_parse(content_type);
-  if (!parsed_type || !restinio::impl::is_equal_caseless(parsed_type->media_type.type, "multipart") ||
+  if (!parsed_type ||
+      !restinio::impl::is_equal_caseless(parsed_type->media_type.type, "multipart") ||
       !restinio::impl::is_equal_caseless(parsed_type->media_type.subtype, "form-data")) {
     throw invalid("上传内容应为 multipart/form-data");
   }
@@ -109,7 +111,15 @@ std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::s
     if (!disposition || disposition->value != "form-data") continue;
     const auto name = hfp::find_first(disposition->parameters, "name");
     const auto filename = hfp::find_first(disposition->parameters, "filename");
-    if (!name || !filename) continue;  // plain form fields carry no file
+    if (!name) continue;
+    if (!filename) {  // a plain form field
+      if (text_fields != nullptr) {
+        text_fields->insert_or_assign(
+            std::string(name->data(), name->size()),
+            std::string(parsed_part->body.data(), parsed_part->body.size()));
+      }
+      continue;
+    }
     if (parsed_part->body.size() > max_file_bytes) {
       throw too_large("上传文件过大（上限 " + std::to_string(max_file_bytes / 1024) + " KB）");
     }
@@ -132,7 +142,8 @@ std::map<std::string, std::string> decode_query(std::string_view query) {
     if (!pair.empty()) {
       const auto eq = pair.find('=');
       std::string key = percent_decode(pair.substr(0, eq));
-      std::string value = eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
+      std::string value =
+          eq == std::string_view::npos ? std::string() : percent_decode(pair.substr(eq + 1));
       out.insert_or_assign(std::move(key), std::move(value));
     }
     at = end + 1;

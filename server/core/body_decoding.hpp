@@ -17,9 +17,11 @@ inline constexpr std::size_t kMaxJsonDepth = 32;
 nlohmann::json decode_json_object(std::string_view body);
 
 // multipart/form-data: every part that carries a file (a filename parameter).
-// `max_file_bytes` bounds each file.
-std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::string_view body,
-                                           std::size_t max_file_bytes);
+// `max_file_bytes` bounds each file. Plain form fields (no filename) go to `text_fields`
+// when given (the last of a repeated name wins).
+std::vector<UploadedFile> decode_multipart(
+    std::string_view content_type, std::string_view body, std::size_t max_file_bytes,
+    std::map<std::string, std::string>* text_fields = nullptr);
 
 // "a=1&b=%E4%B8%AD" -> {"a":"1","b":"中"}; "+" reads as a space.
 std::map<std::string, std::string> decode_query(std::string_view query);

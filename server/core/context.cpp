@@ -43,8 +43,20 @@ BrandScope Ctx::brand() const {
   return caller().brand();
 }
 
+void Ctx::send_file(std::string content_type, std::string bytes,
+                    std::vector<std::pair<std::string, std::string>> headers) {
+  if (!route_.file)
+    throw ApiError(ErrorCode::kInternal, "route " + route_.path + " does not answer files");
+  Response response;
+  response.content_type = std::move(content_type);
+  response.body = std::move(bytes);
+  response.headers = std::move(headers);
+  file_ = std::move(response);
+}
+
 std::string Ctx::local_time(std::int64_t unix_seconds) const {
-  return format_local(unix_seconds, caller_ ? std::string_view(caller_->timezone()) : kDefaultTimezone);
+  return format_local(unix_seconds,
+                      caller_ ? std::string_view(caller_->timezone()) : kDefaultTimezone);
 }
 
 }  // namespace korva::server

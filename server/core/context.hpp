@@ -1,8 +1,9 @@
 #pragma once
 // What a handler sees: its decoded input, the caller and the scopes the route allows, the
 // services, and one database connection leased for the whole request.
-#include <optional>
 #include <soci/soci.h>
+
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ class Ctx {
   soci::session& db();
   [[nodiscard]] Dialect dialect() const { return services.db.dialect(); }
 
+  // On routes declared with `file`: the answer is this file, outside the envelope.
+  void send_file(std::string content_type, std::string bytes,
+                 std::vector<std::pair<std::string, std::string>> headers = {});
+
  private:
   friend class Dispatcher;
 
@@ -55,6 +60,7 @@ class Ctx {
   std::optional<Caller> caller_;
   bool caller_looked_up_ = false;
   std::optional<soci::session> db_;
+  std::optional<Response> file_;
 };
 
 }  // namespace korva::server

@@ -16,9 +16,12 @@ constexpr std::size_t kMultipartOverhead = 64 * 1024;
 
 std::string_view method_name(Method method) {
   switch (method) {
-    case Method::kGet: return "GET";
-    case Method::kPost: return "POST";
-    default: return "OTHER";
+    case Method::kGet:
+      return "GET";
+    case Method::kPost:
+      return "POST";
+    default:
+      return "OTHER";
   }
 }
 
@@ -47,7 +50,8 @@ void check_access(Ctx& ctx, const Route& route) {
   for (const auto& key : route.keys) {
     if (caller->holds(key)) return;
   }
-  throw forbidden("没有操作权限：" + permission_title(route.keys.front()) + "（" + route.keys.front() + "）");
+  throw forbidden("没有操作权限：" + permission_title(route.keys.front()) + "（" +
+                  route.keys.front() + "）");
 }
 
 }  // namespace
@@ -57,28 +61,35 @@ Response Dispatcher::handle(const Request& request) const {
   RouteTable::Match match{};
   const Route* route = routes_.find(request.method, request.path, match);
   if (route == nullptr) {
-    response.body = match == RouteTable::Match::kWrongMethod
-                        ? envelope_error(ErrorCode::kMethod, "接口不支持 " + std::string(method_name(request.method)) + " 请求")
-                        : envelope_error(ErrorCode::kNotFound, "接口不存在：" + request.path);
+    response.body =
+        match == RouteTable::Match::kWrongMethod
+            ? envelope_error(ErrorCode::kMethod,
+                             "接口不支持 " + std::string(method_name(request.method)) + " 请求")
+            : envelope_error(ErrorCode::kNotFound, "接口不存在：" + request.path);
     return response;
   }
   try {
-    const std::size_t limit = route->multipart ? services_.settings.max_upload_bytes + kMultipartOverhead
-                                               : services_.settings.max_json_bytes;
+    const std::size_t limit = route->multipart
+                                  ? services_.settings.max_upload_bytes + kMultipartOverhead
+                                  : services_.settings.max_json_bytes;
     if (request.body.size() > limit) {
       throw too_large("请求内容过大（上限 " + std::to_string(limit / 1024) + " KB）");
     }
     Ctx ctx(services_, request, *route);
     check_access(ctx, *route);
     if (route->multipart) {
-      ctx.files_ = decode_multipart(request.content_type, request.body, services_.settings.max_upload_bytes);
-      ctx.input_.emplace(query_object(request.query));
+      auto fields = request.query;
+      ctx.files_ = decode_multipart(request.content_type, request.body,
+                                    services_.settings.max_upload_bytes, &fields);
+      ctx.input_.emplace(query_object(fields));
     } else if (request.method == Method::kGet) {
       ctx.input_.emplace(query_object(request.query));
     } else {
       ctx.input_.emplace(decode_json_object(request.body));
     }
-    response.body = envelope_ok(route->handler(ctx));
+    auto data = route->handler(ctx);
+    if (ctx.file_) return std::move(*ctx.file_);
+    response.body = envelope_ok(data);
   } catch (const ApiError& e) {
     if (e.code() == ErrorCode::kInternal) {
       spdlog::error("{} {}: {}", method_name(request.method), request.path, e.what());
@@ -86,13 +97,17 @@ Response Dispatcher::handle(const Request& request) const {
     } else {
       response.body = envelope_error(e.code(), e.what());
     }
+    if (route->file) response.status = static_cast<int>(e.code());
   } catch (const soci::soci_error& e) {
     // get_error_message() leaves out the statement and its bound values.
-    spdlog::error("{} {}: database: {}", method_name(request.method), request.path, e.get_error_message());
+    spdlog::error("{} {}: database: {}", method_name(request.method), request.path,
+                  e.get_error_message());
     response.body = envelope_error(ErrorCode::kInternal, "服务器内部错误，请稍后再试");
+    if (route->file) response.status = 500;
   } catch (const std::exception& e) {
     spdlog::error("{} {}: {}", method_name(request.method), request.path, e.what());
     response.body = envelope_error(ErrorCode::kInternal, "服务器内部错误，请稍后再试");
+    if (route->file) response.status = 500;
   }
   return response;
 }

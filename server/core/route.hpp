@@ -29,8 +29,10 @@ struct Route {
   std::string path{};
   Access access = Access::kStore;
   std::vector<std::string> keys{};  // the caller needs any one of them; empty: any signed-in caller
-  bool brand_admin = false;       // only brand administrators
-  bool multipart = false;         // multipart/form-data upload instead of a JSON body
+  bool brand_admin = false;         // only brand administrators
+  bool multipart = false;           // multipart/form-data upload instead of a JSON body
+  bool file = false;                // answers a file (Ctx::send_file) instead of the envelope; its
+                                    // failures keep the envelope but carry the code as HTTP status
   Handler handler{};
 };
 

@@ -24,7 +24,7 @@ struct Settings {
 
   std::chrono::seconds code_ttl{std::chrono::minutes{10}};
   std::chrono::seconds code_resend_interval{std::chrono::seconds{60}};
-  int code_max_attempts = 5;       // wrong entries before a code is void
+  int code_max_attempts = 5;  // wrong entries before a code is void
   int codes_per_mobile_day = 10;
   int codes_per_address_hour = 30;
 
@@ -32,7 +32,12 @@ struct Settings {
   std::size_t max_upload_bytes = std::size_t{5} << 20;
 
   std::string contact_image;  // URL or data URL of the customer-service contact picture
-  std::string contact_qr_text = "https://korva.example/service";  // drawn as a QR code when no picture is set
+  std::string contact_qr_text =
+      "https://korva.example/service";  // drawn as a QR code when no picture is set
+
+  // The member-facing page that binds a member to the shop's messaging account; the member
+  // QR code carries it with the store, the member and the member's binding token.
+  std::string member_bind_url = "https://korva.example/member/bind";
 
   bool bench_echo = false;  // offers POST /api/common/echo for the benchmark
 };

@@ -23,11 +23,15 @@ std::int64_t unix_now() {
 
 std::vector<std::string> migration_statements(std::string_view sql, Dialect dialect) {
   std::string text(sql);
-  replace_all(text, "{{id}}",
-              dialect == Dialect::kSqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
+  replace_all(
+      text, "{{id}}",
+      dialect == Dialect::kSqlite ? "INTEGER PRIMARY KEY AUTOINCREMENT" : "BIGSERIAL PRIMARY KEY");
   replace_all(text, "{{blob}}", dialect == Dialect::kSqlite ? "BLOB" : "BYTEA");
   // After the closing parenthesis of a table whose primary key is its only index.
   replace_all(text, "{{without_rowid}}", dialect == Dialect::kSqlite ? " WITHOUT ROWID" : "");
+  // After TEXT: compared byte by byte (SQLite's default; "C" on PostgreSQL), so a prefix is
+  // one contiguous range of an index whatever the database's locale.
+  replace_all(text, "{{bytewise}}", dialect == Dialect::kSqlite ? "" : " COLLATE \"C\"");
   std::vector<std::string> statements;
   std::string current;
   std::size_t start = 0;
@@ -59,7 +63,8 @@ korva::Result<int> migrate(Database& db, const std::vector<Migration>& migration
   std::set<int> seen;
   for (const auto& m : ordered) {
     if (!seen.insert(m.version).second) {
-      return korva::fail("迁移编号重复：" + std::to_string(m.version) + "（" + std::string(m.name) + "）");
+      return korva::fail("迁移编号重复：" + std::to_string(m.version) + "（" + std::string(m.name) +
+                         "）");
     }
   }
   int applied = 0;

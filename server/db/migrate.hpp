@@ -20,11 +20,13 @@ struct Migration {
 const std::vector<Migration>& embedded_migrations();
 
 // Replaces the dialect words ({{id}} for an auto-numbered primary key, {{blob}},
-// {{without_rowid}} for tables that are only their primary key) and
+// {{without_rowid}} for tables that are only their primary key, {{bytewise}} after TEXT for
+// columns searched by prefix ranges) and
 // splits the text into statements at semicolons that end a line.
 std::vector<std::string> migration_statements(std::string_view sql, Dialect dialect);
 
 // Applies every migration newer than the database's; answers how many it applied.
-korva::Result<int> migrate(Database& db, const std::vector<Migration>& migrations = embedded_migrations());
+korva::Result<int> migrate(Database& db,
+                           const std::vector<Migration>& migrations = embedded_migrations());
 
 }  // namespace korva::server
