@@ -92,7 +92,9 @@ Seeded seed(Database& db, int count) {
   korva::server::WriteTx tx(sql, db.dialect());
   insert_items(sql, out, count, random);
   tx.commit();
-  if (db.dialect() == korva::server::Dialect::kPostgres) sql << "ANALYZE";
+  // As autovacuum would soon after a bulk load: statistics, and a visibility map for
+  // index-only scans of the gram index.
+  if (db.dialect() == korva::server::Dialect::kPostgres) sql << "VACUUM ANALYZE";
   return out;
 }
 
@@ -338,7 +340,7 @@ int main(int argc, char** argv) {
     long long http_total = -1;
     for (int round = -20; round < rounds; ++round) {
       auto t0 = Clock::now();
-      const auto page = product::list_products(sql, seeded.store, filter);
+      const auto page = product::list_products(**measuring, sql, seeded.store, filter);
       auto t1 = Clock::now();
       const auto answer = http.post("/api/store/product/list", body);
       auto t2 = Clock::now();

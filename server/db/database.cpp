@@ -180,6 +180,13 @@ korva::Result<std::unique_ptr<Database>> Database::open(const DbUrl& url, std::s
   return db;
 }
 
+soci::session& Database::pooled(soci::session& lease) {
+  for (std::size_t i = 0; i < size_; ++i) {
+    if (pool_->at(i).get_backend() == lease.get_backend()) return pool_->at(i);
+  }
+  return lease;
+}
+
 WriteTx::WriteTx(soci::session& sql, Dialect dialect) : sql_(sql) {
   sql_ << (dialect == Dialect::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
 }

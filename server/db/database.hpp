@@ -40,16 +40,20 @@ class Database {
   [[nodiscard]] const std::string& display() const { return display_; }
   soci::connection_pool& pool() { return *pool_; }
 
-  // State kept per pooled connection, made on first use as T(sql): prepared statements of
-  // hot queries with their bound variables. `sql` must be a session leased from pool(); the
-  // caller holds that lease while it uses the answer, so no other thread touches it.
+  // State kept per pooled connection, made on first use as T(session): prepared statements
+  // of hot queries with their bound variables. `sql` must be a session leased from pool();
+  // the caller holds that lease while it uses the answer, so no other thread touches it.
+  // T is made on the pool's own session, not on the lease: a lease is a stand-in that ends
+  // with its request, and a statement keeps the session it was made on.
   template <typename T>
   T& per_connection(soci::session& sql) {
     const std::lock_guard lock(slots_mutex_);
     auto& slot = slots_[{sql.get_backend(), std::type_index(typeid(T))}];
-    if (!slot) slot = std::make_shared<T>(sql);
+    if (!slot) slot = std::make_shared<T>(pooled(sql));
     return *std::static_pointer_cast<T>(slot);
   }
+  // The pool's own session behind a lease (the lease itself when it is not from this pool).
+  soci::session& pooled(soci::session& lease);
 
  private:
   Database(Dialect dialect, std::string display, std::size_t size);

@@ -86,24 +86,30 @@ nlohmann::json user_record(Database& db, soci::session& sql, std::int64_t accoun
   if (!q.statement.execute(true)) throw not_found("账号不存在");
   const bool brand_admin = q.is_brand_admin != 0;
   const bool admin = q.is_admin != 0 || brand_admin;
-  return {{"id", q.id},
-          {"name", q.name},
-          {"avatar", q.avatar},
-          {"job", q.job_ind == soci::i_ok ? q.job : ""},
-          {"mobile", q.mobile_ind == soci::i_ok ? q.mobile : ""},
-          {"created_at", format_local(q.created_at, q.zone)},
-          {"mobile_verified_at", q.verified_ind == soci::i_ok
-                                     ? nlohmann::json(format_local(q.verified_at, q.zone))
-                                     : nullptr},
-          {"is_admin", admin ? 1 : 0},
-          {"is_brand_admin", brand_admin ? 1 : 0},
-          {"role", admin ? "admin" : "staff"},
-          {"store",
-           {{"id", q.store_id},
-            {"name", q.store_name},
-            {"avatar", q.store_avatar},
-            {"is_main", q.is_main},
-            {"brand_id", q.brand_id}}}};
+  nlohmann::json record = {
+      {"id", q.id},
+      {"name", q.name},
+      {"avatar", q.avatar},
+      {"job", q.job_ind == soci::i_ok ? q.job : ""},
+      {"mobile", q.mobile_ind == soci::i_ok ? q.mobile : ""},
+      {"created_at", format_local(q.created_at, q.zone)},
+      {"mobile_verified_at", q.verified_ind == soci::i_ok
+                                 ? nlohmann::json(format_local(q.verified_at, q.zone))
+                                 : nullptr},
+      {"is_admin", admin ? 1 : 0},
+      {"is_brand_admin", brand_admin ? 1 : 0},
+      {"role", admin ? "admin" : "staff"},
+      {"store",
+       {{"id", q.store_id},
+        {"name", q.store_name},
+        {"avatar", q.store_avatar},
+        {"is_main", q.is_main},
+        {"brand_id", q.brand_id}}}};
+  // Run the statement to its end: a kept SQLite statement left on its row holds its read
+  // snapshot, and every later read on this connection would see the database as it was then.
+  while (q.statement.fetch()) {
+  }
+  return record;
 }
 
 Provisioned provision_brand(soci::session& sql, Dialect dialect, const NewOwner& owner,

@@ -23,7 +23,7 @@ nlohmann::json list(Ctx& ctx) {
   filter.words = in.text("words", words).value_or("");
   if (filter.words.empty()) filter.words = in.text("name", words).value_or("");
 
-  const auto page = list_products(ctx.db(), ctx.store(), filter);
+  const auto page = list_products(ctx.services.db, ctx.db(), ctx.store(), filter);
   nlohmann::json rows = nlohmann::json::array();
   rows.get_ref<nlohmann::json::array_t&>().reserve(page.rows.size());
   for (const auto& row : page.rows) rows.push_back(product_json(row));

@@ -67,23 +67,6 @@ void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter
   }
 }
 
-template <typename Into>
-soci::statement prepare_into(soci::session& sql, const SqlText& query, Into& into) {
-  soci::statement st(sql);
-  st.exchange(soci::into(into));
-  for (const auto& param : query.params) {
-    if (const auto* number = std::get_if<std::int64_t>(&param)) {
-      st.exchange(soci::use(*number));
-    } else {
-      st.exchange(soci::use(std::get<std::string>(param)));
-    }
-  }
-  st.alloc();
-  st.prepare(query.text);
-  st.define_and_bind();
-  return st;
-}
-
 }  // namespace
 
 const char* const kProductColumns =
@@ -134,14 +117,6 @@ SqlText capped_counts_sql(const StoreScope& store, const std::vector<std::int64_
         .text(") c" + std::to_string(i) + ")");
   }
   return b.take();
-}
-
-soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into) {
-  return prepare_into(sql, query, into);
-}
-
-soci::statement prepare(soci::session& sql, const SqlText& query, long long& into) {
-  return prepare_into(sql, query, into);
 }
 
 }  // namespace korva::server::product

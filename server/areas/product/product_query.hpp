@@ -2,7 +2,6 @@
 // The SQL of the catalogue list, built from the filter: only the conditions the filter
 // uses, so each query can take its index (the store's live items, a category, or the
 // search grams). Values are always bound, never written into the text.
-#include <soci/soci.h>
 
 #include <cstdint>
 #include <string>
@@ -38,9 +37,5 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
 // `cap` (one round trip however many grams are weighed).
 SqlText capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,
                           std::int64_t cap);
-
-// A prepared statement with every parameter bound (the values must outlive it).
-soci::statement prepare(soci::session& sql, const SqlText& query, soci::row& into);
-soci::statement prepare(soci::session& sql, const SqlText& query, long long& into);
 
 }  // namespace korva::server::product

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "areas/product/prepared_queries.hpp"
 #include "areas/product/product_query.hpp"
 #include "areas/product/product_search.hpp"
 #include "db/row_reader.hpp"
@@ -90,24 +91,20 @@ std::optional<Indexed> indexed_text(soci::session& sql, const StoreScope& store,
 
 }  // namespace
 
-ProductPage list_products(soci::session& sql, const StoreScope& store,
+ProductPage list_products(Database& db, soci::session& sql, const StoreScope& store,
                           const ProductFilter& filter) {
+  auto& queries = db.per_connection<PreparedQueries>(sql);
   ProductPage page;
   SearchPlan plan;
   if (!filter.words.empty()) {
-    plan = plan_search(sql, store, filter.words);
+    plan = plan_search(queries, store, filter.words);
     if (plan.nothing) return page;
   }
   const auto query = list_sql(store, filter, plan);
-  long long total = 0;
-  auto count = prepare(sql, query.count, total);
-  count.execute(true);
-  page.total = total;
+  queries.first_row(query.count,
+                    [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
   if (page.total <= (filter.page - 1) * filter.page_size) return page;
-  soci::row raw;
-  auto rows = prepare(sql, query.rows, raw);
-  rows.execute();
-  while (rows.fetch()) page.rows.push_back(read_row(raw));
+  queries.rows(query.rows, [&](const soci::row& raw) { page.rows.push_back(read_row(raw)); });
   return page;
 }
 

@@ -66,7 +66,9 @@ struct ProductPage {
 };
 
 // Newest first.
-ProductPage list_products(soci::session& sql, const StoreScope& store, const ProductFilter& filter);
+// `sql` is a session leased from `db`: the list keeps its statements prepared on it.
+ProductPage list_products(Database& db, soci::session& sql, const StoreScope& store,
+                          const ProductFilter& filter);
 
 std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store,
                                        std::int64_t id);

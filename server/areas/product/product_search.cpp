@@ -4,6 +4,7 @@
 #include <iterator>
 #include <utility>
 
+#include "areas/product/prepared_queries.hpp"
 #include "areas/product/product_query.hpp"
 #include "db/row_reader.hpp"
 
@@ -26,15 +27,13 @@ std::vector<std::int64_t> spread(const std::vector<std::int64_t>& all, std::size
   return out;
 }
 
-std::vector<long long> capped_counts(soci::session& sql, const StoreScope& store,
+std::vector<long long> capped_counts(PreparedQueries& queries, const StoreScope& store,
                                      const std::vector<std::int64_t>& grams, std::int64_t cap) {
-  const auto query = capped_counts_sql(store, grams, cap);
-  soci::row raw;
-  auto st = prepare(sql, query, raw);
-  st.execute(true);
-  const RowReader r(raw);
   std::vector<long long> out;
-  for (std::size_t i = 0; i < grams.size(); ++i) out.push_back(r.integer(i));
+  queries.first_row(capped_counts_sql(store, grams, cap), [&](const soci::row& raw) {
+    const RowReader r(raw);
+    for (std::size_t i = 0; i < grams.size(); ++i) out.push_back(r.integer(i));
+  });
   return out;
 }
 
@@ -83,7 +82,7 @@ void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t pro
   add_grams(sql, store, product_id, added);
 }
 
-SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_view words) {
+SearchPlan plan_search(PreparedQueries& queries, const StoreScope& store, std::string_view words) {
   SearchPlan plan;
   plan.pattern = like_pattern(words);
   const auto grams = query_grams(words);
@@ -98,7 +97,7 @@ SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_
   for (const std::int64_t cap : kCountCaps) {
     weighed.clear();
     bool below_cap = false;
-    const auto counts = capped_counts(sql, store, candidates, cap);
+    const auto counts = capped_counts(queries, store, candidates, cap);
     for (std::size_t i = 0; i < candidates.size(); ++i) {
       if (counts[i] == 0) {
         plan.nothing = true;

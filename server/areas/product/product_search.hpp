@@ -20,6 +20,8 @@
 
 namespace korva::server::product {
 
+class PreparedQueries;
+
 // Index maintenance, inside the caller's write transaction.
 void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product_id,
                const std::vector<std::int64_t>& grams);
@@ -38,6 +40,6 @@ struct SearchPlan {
 };
 
 // Looks at how often the query's grams occur (each count capped) to pick the driver.
-SearchPlan plan_search(soci::session& sql, const StoreScope& store, std::string_view words);
+SearchPlan plan_search(PreparedQueries& queries, const StoreScope& store, std::string_view words);
 
 }  // namespace korva::server::product
