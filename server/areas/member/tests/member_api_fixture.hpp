@@ -1,7 +1,13 @@
 #pragma once
 // Helpers of the member API tests: the demo brand's administrator signed in, members and
-// catalogue items made through the API, multipart uploads with plain fields.
+// catalogue items made through the API, multipart uploads with plain fields, and the
+// server's own database read beside it.
+#include <soci/postgresql/soci-postgresql.h>
+#include <soci/soci.h>
+#include <soci/sqlite3/soci-sqlite3.h>
+
 #include <map>
+#include <memory>
 #include <string>
 
 #include "harness.hpp"
@@ -58,6 +64,32 @@ class MemberApiTest : public ApiTest {
                                     token.empty() ? admin_ : token);
     EXPECT_EQ(answer.status, 200) << answer.body;
     return answer.json();
+  }
+
+  // The server's own database, read beside it.
+  std::unique_ptr<soci::session> database() {
+    if (server_.postgres()) {
+      // postgresql://USER@HOST:PORT/NAME as libpq keywords.
+      const auto& url = server_.db_url();
+      const auto at = url.find('@');
+      const auto colon = url.find(':', at);
+      const auto slash = url.find('/', colon);
+      const std::string keywords =
+          "user=" + url.substr(13, at - 13) + " host=" + url.substr(at + 1, colon - at - 1) +
+          " port=" + url.substr(colon + 1, slash - colon - 1) + " dbname=" + url.substr(slash + 1);
+      return std::make_unique<soci::session>(*soci::factory_postgresql(), keywords);
+    }
+    return std::make_unique<soci::session>(
+        *soci::factory_sqlite3(),
+        "db=" + (server_.data_dir() / "korva.db").string() + " timeout=10");
+  }
+
+  // Rows of `table` (one of the member tables; never outside input).
+  long long rows_in(const std::string& table) {
+    const auto sql = database();
+    long long count = 0;
+    *sql << "SELECT COUNT(*) FROM " + table, soci::into(count);
+    return count;
   }
 
   std::string admin_;

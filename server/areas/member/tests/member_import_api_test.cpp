@@ -1,4 +1,7 @@
 // The member import over HTTP: the template, row-level results and the file refusals.
+#include <map>
+#include <string>
+
 #include "member_api_fixture.hpp"
 #include "workbook_fixture.hpp"
 
@@ -9,7 +12,55 @@ using korva::server::member::testing::Number;
 using korva::server::member::testing::Rows;
 namespace fixture = korva::server::member::testing;
 
-class ImportApi : public MemberApiTest {};
+class ImportApi : public MemberApiTest {
+ protected:
+  // What the import wrote for one member: its opening balance as the one manual movement of
+  // its balance ledger, and its counts as the items of one card.
+  void expect_opening_ledger(std::int64_t member_id, long long balance_cents,
+                             const std::map<std::string, long long>& counts) {
+    const auto sql = database();
+    long long movements = 0;
+    *sql << "SELECT COUNT(*) FROM member_balance_movements WHERE member_id = :m",
+        soci::use(member_id), soci::into(movements);
+    ASSERT_EQ(movements, 1) << "member " << member_id;
+    std::string kind;
+    std::string source;
+    std::string remark;
+    long long amount = 0;
+    long long after = 0;
+    long long stored = 0;
+    *sql << "SELECT kind, source, remark, amount_cents, balance_after_cents FROM "
+            "member_balance_movements WHERE member_id = :m",
+        soci::use(member_id), soci::into(kind), soci::into(source), soci::into(remark),
+        soci::into(amount), soci::into(after);
+    *sql << "SELECT balance_cents FROM members WHERE id = :m", soci::use(member_id),
+        soci::into(stored);
+    EXPECT_EQ(kind, "manual");
+    EXPECT_EQ(source, "import");
+    EXPECT_EQ(remark, "导入期初余额");
+    EXPECT_EQ(amount, balance_cents);
+    EXPECT_EQ(after, balance_cents);
+    EXPECT_EQ(stored, balance_cents);
+
+    std::map<std::string, long long> held;
+    soci::rowset<soci::row> items =
+        (sql->prepare << "SELECT p.name, i.origin_number, i.current_number, c.name "
+                         "FROM member_card_items i JOIN member_cards c ON c.id = i.member_card_id "
+                         "JOIN products p ON p.id = i.product_id WHERE i.member_id = :m",
+         soci::use(member_id));
+    for (const auto& item : items) {
+      const auto number = [&](std::size_t i) {
+        return item.get_properties(i).get_data_type() == soci::dt_integer
+                   ? static_cast<long long>(item.get<int>(i))
+                   : item.get<long long>(i);
+      };
+      EXPECT_EQ(number(1), number(2));
+      EXPECT_EQ(item.get<std::string>(3), "导入次卡");
+      held[item.get<std::string>(0)] = number(1);
+    }
+    EXPECT_EQ(held, counts);
+  }
+};
 
 std::string text(const char* value) { return value; }
 
@@ -92,6 +143,7 @@ TEST_F(ImportApi, EveryRowGetsItsOwnResult) {
   EXPECT_EQ(full[0]["products_count"], 5);
   EXPECT_EQ(full[0]["card_count"], 1);
   EXPECT_EQ(full[0]["remark"], "老客户");
+  expect_opening_ledger(full[0]["id"], 10050, {{"洗车", 3}, {"打蜡", 2}});
   const auto bare = list({{"words", "李小红"}})["list"][0];
   EXPECT_EQ(bare["gender"], "0");
   EXPECT_EQ(bare["balance"], "0.00");
@@ -101,6 +153,10 @@ TEST_F(ImportApi, EveryRowGetsItsOwnResult) {
   EXPECT_EQ(numbers["birthday"], "1990-01-01");
   EXPECT_EQ(numbers["balance"], "20.00");
   EXPECT_EQ(numbers["gender"], "2");
+  expect_opening_ledger(numbers["id"], 2000, {});
+  // Only the two rows with a balance wrote a movement; only the row with counts a card.
+  EXPECT_EQ(rows_in("member_balance_movements"), 2);
+  EXPECT_EQ(rows_in("member_cards"), 1);
 
   // The same file again: everything that was created is now skipped.
   const auto again = import(fixture::import_file(rows))["data"];
@@ -154,15 +210,20 @@ TEST_F(ImportApi, FilesThatAreNotTheTemplateAreRefusedWhole) {
                                        "multipart/form-data; boundary=x", admin_);
   EXPECT_EQ(missing.json()["msg"], "请选择要导入的文件（字段 file）");
   EXPECT_EQ(list({})["total"], 0);
+  EXPECT_EQ(rows_in("members"), 0);
 }
 
 TEST_F(ImportApi, AtMostFiveThousandRows) {
   Rows rows;
   for (int i = 0; i < 5001; ++i) rows.push_back({text("批量"), std::to_string(13500000000LL + i)});
+  rows.front().resize(7);
+  rows.front()[6] = Number{10};  // a balance too: nothing of it may reach the ledger
   const auto too_many = import(fixture::import_file(rows));
   EXPECT_EQ(too_many["code"], 400);
   EXPECT_EQ(too_many["msg"], "单次最多导入 5000 行，请分批导入");
   EXPECT_EQ(list({})["total"], 0);
+  EXPECT_EQ(rows_in("members"), 0);
+  EXPECT_EQ(rows_in("member_balance_movements"), 0);
 
   rows.pop_back();
   const auto answer = import(fixture::import_file(rows));
