@@ -3,6 +3,8 @@
 #include <optional>
 #include <utility>
 
+#include "platform/packed_bytes.hpp"
+
 namespace korva::platform {
 
 struct Reply::State {
@@ -42,7 +44,8 @@ const std::string& Reply::command() const { return state_->command; }
 bool Reply::completed() const { return state_->done.load(); }
 
 Result<BridgeCall> parse_bridge_call(std::string_view json_text) {
-  auto message = nlohmann::json::parse(json_text, nullptr, /*allow_exceptions=*/false);
+  const auto [envelope, packed] = split_packed(json_text);
+  auto message = nlohmann::json::parse(envelope, nullptr, /*allow_exceptions=*/false);
   if (!message.is_object()) return fail("bridge message must be a JSON object");
   const auto command = message.find("command");
   if (command == message.end() || !command->is_string()) {
@@ -51,6 +54,10 @@ Result<BridgeCall> parse_bridge_call(std::string_view json_text) {
   BridgeCall call;
   call.command = command->get<std::string>();
   if (const auto args = message.find("args"); args != message.end()) call.args = std::move(*args);
+  // Packed members go back in place as arrays of numbers.
+  if (auto put = put_packed_members(call.command, packed, call.args); !put) {
+    return fail(put.error());
+  }
   return call;
 }
 
@@ -91,10 +98,16 @@ std::optional<BridgeCallText> split_plain_call(std::string_view text) {
 }  // namespace
 
 Result<BridgeCallText> split_bridge_call(std::string_view json_text) {
-  if (auto plain = split_plain_call(json_text)) return std::move(*plain);
-  auto call = parse_bridge_call(json_text);
+  // Packed members stay text as well: they follow the argument text (packed_bytes.hpp).
+  const auto [envelope, packed] = split_packed(json_text);
+  if (auto plain = split_plain_call(envelope)) {
+    plain->args_json.append(packed);
+    plain->message = json_text;
+    return std::move(*plain);
+  }
+  auto call = parse_bridge_call(envelope);
   if (!call) return fail(call.error());
-  return BridgeCallText{std::move(call->command), call->args.dump(), json_text};
+  return BridgeCallText{std::move(call->command), call->args.dump().append(packed), json_text};
 }
 
 std::string unknown_command_text(std::string_view command) {

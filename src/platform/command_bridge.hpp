@@ -52,7 +52,8 @@ enum class Execution {
 
 using CommandHandler = std::function<void(const nlohmann::json& args, Reply reply)>;
 // A handler that reads the argument value's JSON text itself ("null" when the page sent
-// none), for commands whose arguments are too large for a general JSON document.
+// none), for commands whose arguments are too large for a general JSON document. Packed
+// byte members may follow the JSON value (packed_bytes.hpp: split_packed, read_args_text).
 using TextCommandHandler = std::function<void(std::string_view args_json, Reply reply)>;
 
 // Exactly one of the two handlers is set.
@@ -69,20 +70,24 @@ struct BridgeCall {
   nlohmann::json args;  // null when the page sent none
 };
 
-// Reads a call from the JSON text the injected script posts. Fails with a text for anything
-// else (not JSON, not an object, no command name).
+// Reads a call from the JSON text the injected script posts, with any packed byte members
+// after it set back into the arguments as arrays of numbers (packed_bytes.hpp). Fails with a
+// text for anything else (not JSON, not an object, no command name, a bad packed member).
 Result<BridgeCall> parse_bridge_call(std::string_view json_text);
 
 // One call with its argument value left as JSON text.
 struct BridgeCallText {
   std::string command;
-  std::string args_json;     // "null" when the page sent none
+  // "null" when the page sent none. Packed byte members of the message follow the JSON
+  // value as they came (read them with split_packed / read_args_text).
+  std::string args_json;
   std::string_view message;  // the whole message, for commands that read it in full
 };
 
 // Splits a call without reading its arguments: the injected script writes
 // {"command":"name","args":…} with no spaces, and only the name is read. Any other text is
-// read in full (parse_bridge_call), with the same failures. The result refers to `json_text`.
+// read in full (parse_bridge_call), with the same failures. Packed members after the call are
+// not read either: they are appended to the argument text. `message` refers to `json_text`.
 Result<BridgeCallText> split_bridge_call(std::string_view json_text);
 
 // Text of the rejection for a name that is not in the table.

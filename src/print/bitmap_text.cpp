@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/command_args.hpp"
+#include "platform/packed_bytes.hpp"
 #include "print/bitmap_args.hpp"
 
 namespace korva::print {
@@ -134,7 +135,8 @@ class Plain {
 
 }  // namespace
 
-std::optional<ReceiptBitmap> read_plain_receipt_bitmap(std::string_view args_json) {
+std::optional<ReceiptBitmap> read_plain_receipt_bitmap(std::string_view args_text) {
+  const auto [args_json, packed] = platform::split_packed(args_text);
   Plain in(args_json);
   if (!in.take('{')) return std::nullopt;
   ReceiptBitmap bitmap;
@@ -183,6 +185,19 @@ std::optional<ReceiptBitmap> read_plain_receipt_bitmap(std::string_view args_jso
   if (!in.take('}')) return std::nullopt;
   in.skip_space();
   if (!in.at_end()) return std::nullopt;
+  if (!packed.empty()) {
+    // The pixels packed after the JSON text, and nothing else.
+    const auto members = platform::read_packed_members(packed);
+    if (!members || members->size() != 1 || members->front().key != "pixels" ||
+        (seen & kPixels) != 0 ||
+        (seen & (kWidth | kHeight | kHeightMm)) != (kWidth | kHeight | kHeightMm)) {
+      return std::nullopt;
+    }
+    auto pixels = platform::unpack_bytes(members->front());
+    if (!pixels) return std::nullopt;
+    bitmap.pixels = std::move(*pixels);
+    seen |= kPixels;
+  }
   if ((seen & (kPixels | kWidth | kHeight | kHeightMm)) !=
       (kPixels | kWidth | kHeight | kHeightMm)) {
     return std::nullopt;
@@ -190,12 +205,17 @@ std::optional<ReceiptBitmap> read_plain_receipt_bitmap(std::string_view args_jso
   return bitmap;
 }
 
-Result<ReceiptBitmap> decode_receipt_bitmap_text(std::string_view args_json) {
-  if (auto plain = read_plain_receipt_bitmap(args_json)) return std::move(*plain);
-  const auto args = nlohmann::json::parse(args_json, nullptr, /*allow_exceptions=*/false);
+Result<ReceiptBitmap> decode_receipt_bitmap_text(std::string_view args_text) {
+  if (auto plain = read_plain_receipt_bitmap(args_text)) return std::move(*plain);
+  const auto [args_json, packed] = platform::split_packed(args_text);
+  auto args = nlohmann::json::parse(args_json, nullptr, /*allow_exceptions=*/false);
   if (args.is_discarded()) {
     return fail(platform::invalid_arg_text(kPrintCommand, "pixels", "the arguments are not JSON"));
   }
+  // Packed pixels go straight into the bitmap; any other packed member is read as numbers.
+  auto pixels = platform::put_packed_members_but(kPrintCommand, packed, "pixels", args);
+  if (!pixels) return fail(pixels.error());
+  if (*pixels) return decode_receipt_bitmap(args, std::move(**pixels));
   return decode_receipt_bitmap(args);
 }
 

@@ -5,10 +5,14 @@ namespace korva::platform::gtk {
 // window.__KORVA_DESKTOP__.invoke(command, args?) → Promise.
 // The call travels as JSON text (a value that cannot be cloned would otherwise be lost on the
 // way), written as {"command":"name","args":…} so that native code reads only the name and
-// leaves the arguments to their command. Typed arrays (canvas pixels) go as arrays of
-// numbers; integer ones are joined directly, a receipt has two million of them. The result comes
-// back as JSON text so object members keep their order, and a rejection carries the plain error
-// text. Every call has a deadline so it can never hang.
+// leaves the arguments to their command. WebKit carries message text at a few megabytes a
+// second, so byte arrays of an argument object (canvas pixels: a Uint8ClampedArray, a
+// Uint8Array, or a long array of integers 0–255) are packed: zlib-compressed, in base64, on
+// lines of their own after the JSON text (platform/packed_bytes.hpp); a receipt of two
+// million bytes becomes some tens of kilobytes. Other typed arrays go as arrays of numbers.
+// Messages leave in the order of the calls even while a packing is under way. The result
+// comes back as JSON text so object members keep their order, and a rejection carries the
+// plain error text. Every call has a deadline so it can never hang.
 const char* const kBridgeScript = R"JS((() => {
   'use strict';
   const handlers = window.webkit && window.webkit.messageHandlers;
@@ -29,6 +33,35 @@ const char* const kBridgeScript = R"JS((() => {
     const proto = Object.getPrototypeOf(value);
     return proto === Object.prototype || proto === null;
   };
+  // Byte arrays shorter than this stay numbers: packing them saves nothing.
+  const PACK_MIN = 1024;
+  const canPack = typeof CompressionStream === 'function' &&
+    typeof Uint8Array.prototype.toBase64 === 'function';
+  // The bytes of `value` when it is worth packing, copied (the page may change its array
+  // once invoke returns); null otherwise.
+  const packableBytes = (value) => {
+    if (!canPack) return null;
+    if (value instanceof Uint8Array || value instanceof Uint8ClampedArray) {
+      return value.length >= PACK_MIN ? new Uint8Array(value) : null;
+    }
+    if (!Array.isArray(value) || value.length < PACK_MIN) return null;
+    const bytes = new Uint8Array(value.length);
+    for (let i = 0; i < value.length; i++) {
+      const item = value[i];
+      // True only for the numbers 0 to 255 without a fraction.
+      if ((item & 255) !== item) return null;
+      bytes[i] = item;
+    }
+    return bytes;
+  };
+  const pack = async (key, bytes) => {
+    const stream = new CompressionStream('deflate');
+    const writer = stream.writable.getWriter();
+    writer.write(bytes).catch(() => {});
+    writer.close().catch(() => {});
+    const packed = new Uint8Array(await new Response(stream.readable).arrayBuffer());
+    return '\n#' + JSON.stringify(key) + ' ' + bytes.length + ' ' + packed.toBase64();
+  };
   const memberText = (value) => {
     if (isIntegerView(value)) return '[' + Array.prototype.join.call(value, ',') + ']';
     if (Array.isArray(value) && value.every((item) => typeof item === 'number')) {
@@ -36,24 +69,52 @@ const char* const kBridgeScript = R"JS((() => {
     }
     return JSON.stringify(value, viewsAsArrays);
   };
+  // The argument text and the byte arrays to pack after it ([key, bytes] pairs).
   const argsText = (args) => {
-    if (args === undefined) return 'null';
-    if (!isPlainObject(args)) return JSON.stringify(args, viewsAsArrays) ?? 'null';
+    if (args === undefined) return { text: 'null', bytes: [] };
+    if (!isPlainObject(args)) {
+      return { text: JSON.stringify(args, viewsAsArrays) ?? 'null', bytes: [] };
+    }
     const members = [];
+    const bytes = [];
     for (const key of Object.keys(args)) {
+      const packable = packableBytes(args[key]);
+      if (packable) {
+        bytes.push([key, packable]);
+        continue;
+      }
       const text = memberText(args[key]);
       if (text !== undefined) members.push(JSON.stringify(key) + ':' + text);
     }
-    return '{' + members.join(',') + '}';
+    return { text: '{' + members.join(',') + '}', bytes };
   };
+  // The message of a call; a promise of it when there are bytes to pack. A packing that
+  // fails sends those bytes as numbers instead.
+  const messageOf = (name, args) => {
+    const { text, bytes } = argsText(args);
+    const head = '{"command":' + JSON.stringify(name) + ',"args":';
+    if (bytes.length === 0) return head + text + '}';
+    return Promise.all(bytes.map(([key, data]) => pack(key, data))).then(
+      (lines) => head + text + '}' + lines.join(''),
+      () => {
+        const members = bytes.map(([key, data]) => JSON.stringify(key) + ':' + memberText(data));
+        const inner = text.slice(1, -1);
+        return head + '{' + (inner ? inner + ',' : '') + members.join(',') + '}}';
+      },
+    );
+  };
+  // Calls are posted in the order they were made: while a packing is under way, later calls
+  // wait for their turn behind it (for the posting only, not for the answers).
+  let queue = null;
   function invoke(command, args) {
     return new Promise((resolve, reject) => {
       const name = String(command);
+      const argsError = (error) => `invalid args for command \`${name}\`: ${textOf(error)}`;
       let message;
       try {
-        message = '{"command":' + JSON.stringify(name) + ',"args":' + argsText(args) + '}';
+        message = messageOf(name, args);
       } catch (error) {
-        reject(`invalid args for command \`${name}\`: ${textOf(error)}`);
+        reject(argsError(error));
         return;
       }
       let settled = false;
@@ -67,26 +128,38 @@ const char* const kBridgeScript = R"JS((() => {
         clearTimeout(timer);
         fn(value);
       };
-      let sent;
-      try {
-        sent = channel.postMessage(message);
-      } catch (error) {
-        settle(reject, textOf(error));
+      const answered = (reply) => {
+        let value;
+        try {
+          value = JSON.parse(reply);
+        } catch (error) {
+          settle(reject, `command \`${name}\` answered with invalid JSON`);
+          return;
+        }
+        settle(resolve, value);
+      };
+      const post = (text) => {
+        if (settled) return;
+        let sent;
+        try {
+          sent = channel.postMessage(text);
+        } catch (error) {
+          settle(reject, textOf(error));
+          return;
+        }
+        Promise.resolve(sent).then(answered, (error) => settle(reject, textOf(error)));
+      };
+      if (typeof message === 'string' && queue === null) {
+        post(message);
         return;
       }
-      Promise.resolve(sent).then(
-        (reply) => {
-          let value;
-          try {
-            value = JSON.parse(reply);
-          } catch (error) {
-            settle(reject, `command \`${name}\` answered with invalid JSON`);
-            return;
-          }
-          settle(resolve, value);
-        },
-        (error) => settle(reject, textOf(error)),
-      );
+      const turn = (queue ?? Promise.resolve())
+        .then(() => message)
+        .then(post, (error) => settle(reject, argsError(error)));
+      queue = turn;
+      turn.then(() => {
+        if (queue === turn) queue = null;
+      });
     });
   }
   Object.defineProperty(window, '__KORVA_DESKTOP__', {
