@@ -95,6 +95,22 @@ std::string zlib_text(const z_stream& stream, const char* otherwise) {
 
 }  // namespace
 
+std::string packed_member_text(std::string_view key, std::span<const std::uint8_t> bytes) {
+  uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+  std::vector<std::uint8_t> packed(size);
+  if (compress(packed.data(), &size, bytes.data(), static_cast<uLong>(bytes.size())) != Z_OK) {
+    return {};
+  }
+  std::string base64(sodium_base64_encoded_len(size, sodium_base64_VARIANT_ORIGINAL), '\0');
+  sodium_bin2base64(base64.data(), base64.size(), packed.data(), size,
+                    sodium_base64_VARIANT_ORIGINAL);
+  base64.resize(base64.size() - 1);  // the terminating NUL
+  return std::string(kPackedMark) +
+         nlohmann::json(std::string(key))
+             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) +
+         " " + std::to_string(bytes.size()) + " " + base64;
+}
+
 ArgsText split_packed(std::string_view text) {
   const auto at = text.find(kPackedMark);
   if (at == std::string_view::npos) return ArgsText{text, {}};
@@ -134,7 +150,10 @@ Result<std::vector<PackedMember>> read_packed_members(std::string_view packed) {
 }
 
 Result<std::vector<std::uint8_t>> unpack_bytes(std::string_view data, std::size_t length) {
-  if (length > most_unpacked(data.size())) return fail("packed bytes are shorter than announced");
+  if (length > most_unpacked(data.size())) {
+    return fail("packed bytes are too short for the announced " + std::to_string(length) +
+                " bytes");
+  }
   auto packed = from_base64(data);
   if (!packed) return fail(packed.error());
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -36,6 +37,10 @@ struct PackedMember {
   std::size_t length = 0;  // bytes once unpacked
   std::string_view data;   // base64 of the zlib stream
 };
+
+// One packed member as the injected script writes it (kPackedMark included): the native
+// writer of the same form, for tests, fuzzers and benchmarks.
+std::string packed_member_text(std::string_view key, std::span<const std::uint8_t> bytes);
 
 // A call's argument text split into the JSON value and the packed members after it
 // ("" when there are none; otherwise starting with kPackedMark). Both refer to `args_text`.

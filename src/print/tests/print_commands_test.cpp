@@ -5,6 +5,7 @@
 #include <future>
 
 #include "platform/command_bridge.hpp"
+#include "platform/packed_bytes.hpp"
 #include "tests/fakes.hpp"
 
 namespace korva::print {
@@ -170,13 +171,32 @@ TEST(PrintHandlers, ArgumentTextGivesTheSameAnswers) {
   system.printers = {"Office"};
   InlineMainThread main_thread;
   struct Case {
-    const char* args;
+    std::string args;
     const char* resolved;  // nullptr: rejected with `rejected`
     const char* rejected;
+  };
+  const auto packed = [](std::size_t count) {
+    return platform::packed_member_text("pixels", std::vector<std::uint8_t>(count, 255));
   };
   const Case cases[] = {
       {R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":30,"printerName":"Office"})",
        R"({"ok":true,"message":"已发送到打印机"})", nullptr},
+      // Pixels packed by the bridge: the same checks and messages.
+      {R"({"width":438,"height":1200,"heightMm":100,"printerName":" Office "})" +
+           packed(438U * 4U * 1200U),
+       R"({"ok":true,"message":"已发送到打印机"})", nullptr},
+      {R"({"width":438,"height":1200,"heightMm":100,"printerName":"Office"})" +
+           packed(438U * 4U * 1200U - 1U),
+       R"({"ok":false,"message":"小票位图数据不完整：期望 2102400 字节，实际 2102399 字节"})",
+       nullptr},
+      {R"({"width":2,"height":3,"heightMm":10,"printerName":"Office"})" + packed(23),
+       R"({"ok":false,"message":"小票位图数据不完整：期望 24 字节，实际 23 字节"})", nullptr},
+      {R"({"width":0,"height":3,"heightMm":10,"printerName":"Office"})" + packed(0),
+       R"({"ok":false,"message":"小票位图尺寸为空"})", nullptr},
+      {R"({"width":1,"height":1,"heightMm":10,"printerName":"Office"})"
+       "\n#\"pixels\" 4 QQ=",
+       nullptr,
+       "invalid args `pixels` for command `print_receipt_silent`: packed bytes are not base64"},
       {R"({"pixels":[0,0,0],"width":1,"height":1,"heightMm":30,"printerName":"Office"})",
        R"({"ok":false,"message":"小票位图数据不完整：期望 4 字节，实际 3 字节"})", nullptr},
       {R"({"pixels":[0,0,0,255],"width":1,"height":1,"heightMm":30,"printerName":" "})",
@@ -194,7 +214,7 @@ TEST(PrintHandlers, ArgumentTextGivesTheSameAnswers) {
       EXPECT_EQ(call.sink->rejected, c.rejected) << c.args;
     }
   }
-  EXPECT_EQ(system.submissions.size(), 1U);
+  EXPECT_EQ(system.submissions.size(), 2U);
 }
 
 TEST(PrintHandlers, ListFailureRejectsTheCall) {
