@@ -70,81 +70,108 @@ const initialState = (): UpdatePanelState => ({
   progress: 0,
 });
 
-/** The "检查更新" panel's state and actions; every failure is shown and leaves it usable. */
+/**
+ * The "检查更新" panel's state and actions; every failure is shown and leaves the panel usable.
+ * The state belongs to one opening of the dialog: an answer that arrives after the panel was
+ * reset (closed and opened again) is not written into the new state; its message still shows.
+ */
 export function useUpdatePanel(deps: UpdatePanelDeps = defaultUpdatePanelDeps) {
   const state = reactive<UpdatePanelState>(initialState());
+  let opening = 0;
   const fail = (prefix: string, error: unknown) =>
     deps.error(prefix + desktop.failureMessage(error));
+  /** True while the panel has not been reset since the caller started. */
+  const sameOpening = () => {
+    const started = opening;
+    return () => started === opening;
+  };
 
   function reset() {
+    opening += 1;
     Object.assign(state, initialState());
   }
 
   async function loadInfo() {
+    const current = sameOpening();
     state.loadingInfo = true;
     try {
-      state.info = await deps.desktopInfo();
+      const info = await deps.desktopInfo();
+      if (current()) state.info = info;
     } catch (error) {
       fail('读取客户端信息失败：', error);
     } finally {
-      state.loadingInfo = false;
+      if (current()) state.loadingInfo = false;
     }
   }
 
   async function checkFrontend() {
+    const current = sameOpening();
     state.frontendChecking = true;
     try {
-      state.frontendUpdate = (await deps.checkFrontendUpdate()) ?? null;
-      state.frontendChecked = true;
+      const update = (await deps.checkFrontendUpdate()) ?? null;
+      if (current()) {
+        state.frontendUpdate = update;
+        state.frontendChecked = true;
+      }
     } catch (error) {
-      state.frontendChecked = true;
+      if (current()) state.frontendChecked = true;
       fail('检查界面更新失败：', error);
     } finally {
-      state.frontendChecking = false;
+      if (current()) state.frontendChecking = false;
     }
   }
 
   async function applyFrontend() {
+    const current = sameOpening();
     state.frontendApplying = true;
     try {
       const version = String(await deps.applyFrontendUpdate());
-      state.frontendApplied = version;
-      state.frontendUpdate = null;
-      await loadInfo();
+      if (current()) {
+        state.frontendApplied = version;
+        state.frontendUpdate = null;
+        await loadInfo();
+      }
       deps.success(`界面资源已更新到 ${version}`);
     } catch (error) {
       fail('更新界面失败：', error);
     } finally {
-      state.frontendApplying = false;
+      if (current()) state.frontendApplying = false;
     }
   }
 
   async function checkClient() {
+    const current = sameOpening();
     state.clientChecking = true;
     try {
-      state.clientUpdate = (await deps.checkClientUpdate()) ?? null;
-      state.clientChecked = true;
+      const update = (await deps.checkClientUpdate()) ?? null;
+      if (current()) {
+        state.clientUpdate = update;
+        state.clientChecked = true;
+      }
     } catch (error) {
       fail('检查客户端更新失败：', error);
     } finally {
-      state.clientChecking = false;
+      if (current()) state.clientChecking = false;
     }
   }
 
   async function installClient() {
+    const current = sameOpening();
     state.clientDownloading = true;
     state.progress = 0;
     try {
       await deps.downloadAndInstallClientUpdate((downloaded, total) => {
-        state.progress = progressPercent(downloaded, total);
+        if (current()) state.progress = progressPercent(downloaded, total);
       });
-      state.progress = 100;
-      state.clientInstalled = true;
+      if (current()) {
+        state.progress = 100;
+        state.clientInstalled = true;
+      }
       deps.success('下载完成，重启后生效');
     } catch (error) {
       fail('安装更新失败：', error);
     } finally {
-      state.clientDownloading = false;
+      if (current()) state.clientDownloading = false;
     }
   }
 

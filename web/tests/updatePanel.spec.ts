@@ -147,6 +147,48 @@ describe('update panel state', () => {
     expect(deps.error).toHaveBeenCalledWith('安装更新失败：当前已是最新版本');
     expect(panel.state.clientInstalled).toBe(false);
   });
+
+  it('answers of an earlier opening stay out of the reopened panel; their messages still show', async () => {
+    // The first opening's check and download are still running when the panel is reopened.
+    let answerCheck: (update: { version: string; notes: null }) => void = () => undefined;
+    let failDownload: (reason: string) => void = () => undefined;
+    let report: ((downloaded: number, total: number) => void) | undefined;
+    const checkFrontendUpdate = vi
+      .fn<UpdatePanelDeps['checkFrontendUpdate']>()
+      .mockImplementationOnce(() => new Promise((resolve) => (answerCheck = resolve)))
+      .mockImplementation(async () => null);
+    const deps = fakeDeps({
+      checkFrontendUpdate,
+      downloadAndInstallClientUpdate: vi.fn(
+        (onProgress) =>
+          new Promise<void>((_, reject) => {
+            report = onProgress;
+            failDownload = reject;
+          }),
+      ),
+    });
+    const panel = useUpdatePanel(deps);
+    const firstOpen = panel.open();
+    await flushPromises();
+    const download = panel.installClient();
+    report?.(50, 200);
+    expect(panel.state.progress).toBe(25);
+
+    await panel.open();
+    expect(panel.state.frontendChecked).toBe(true);
+    expect(panel.state.frontendUpdate).toBeNull();
+
+    answerCheck({ version: '202601020000', notes: null });
+    report?.(150, 200);
+    failDownload('网络断开');
+    await firstOpen;
+    await download;
+    expect(panel.state.frontendUpdate).toBeNull();
+    expect(panel.state.frontendChecking).toBe(false);
+    expect(panel.state.progress).toBe(0);
+    expect(panel.state.clientDownloading).toBe(false);
+    expect(deps.error).toHaveBeenCalledWith('安装更新失败：网络断开');
+  });
 });
 
 describe('update panel component', () => {

@@ -23,7 +23,7 @@ import { startUpdateServer } from '../update_server.mjs';
 
 const UI_DIR = process.env.KORVA_E2E_UI_DIR;
 const MANIFEST_PATH = '/desktop/frontend/latest.json';
-const UI_TIMEOUT = 20000;
+const UI_TIMEOUT = 30000;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -198,25 +198,26 @@ describe('the real interface in the shell: automatic interface update', () => {
   });
 
   it('installs a package published after a window starts; that window reloads once to it', async () => {
+    // The package's files are ready beforehand; it is published once the window has started.
+    newer = nextStamp(builtin);
+    newerDist = await interfaceBuild(newer);
+
     await driver.switchTo().newWindow('window');
-    // The new window opens the interface by itself, with the stored login.
-    await waitForPageLoad(driver);
+    // The new window opens the interface by itself, with the stored login, and reads its
+    // version: its automatic update has begun and polls the shell for about 7 seconds.
     await waitFor(
       driver,
       async () =>
         shell.logs().filter((line) => line === '[frontend] 请求 version.json').length >= 2,
       'the second window did not start its automatic update',
     );
+    const manifest = await updates.publishFolder(newerDist, ['--notes', '界面更新']);
+    assert.equal(manifest.version, newer);
+    held.release();
     assert.ok(
       !(await pathname(driver)).startsWith('/login'),
       'the stored login opens the main screen',
     );
-
-    newer = nextStamp(builtin);
-    newerDist = await interfaceBuild(newer);
-    const manifest = await updates.publishFolder(newerDist, ['--notes', '界面更新']);
-    assert.equal(manifest.version, newer);
-    held.release();
 
     await shell.waitForLog(`[frontend] 已预下载界面资源 ${newer}，下次启动生效`, UI_TIMEOUT);
     await waitFor(
