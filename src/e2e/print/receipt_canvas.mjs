@@ -12,9 +12,9 @@ export const MARKS = {
 };
 
 /**
- * Script for executeScript: draws the receipt, keeps its RGBA bytes (an Array, as the bridge
- * sends them) in window.__korvaReceipt and returns their count. The bytes stay in the page:
- * eight megabytes of JSON need not cross WebDriver twice.
+ * Script for executeScript: draws the receipt, keeps its RGBA bytes (a plain Array, one of the
+ * forms a page may pass) in window.__korvaReceipt and returns their count. The bytes stay in
+ * the page: eight megabytes of JSON need not cross WebDriver twice.
  */
 export const drawReceiptScript = `
   const [width, height, marks] = arguments;
@@ -54,12 +54,14 @@ export const drawReceiptScript = `
 
 /**
  * Script for executeAsyncScript: print_receipt_silent with the kept bytes and the other
- * arguments given; resolves like invokeCommand, plus the call's time in milliseconds.
+ * arguments given (the bytes as a Uint8ClampedArray, as a canvas gives them, when `typed` is
+ * set); resolves like invokeCommand, plus the call's time in milliseconds.
  */
 export const printKeptReceiptScript = `
-  const [args, done] = arguments;
+  const [{ typed, ...args }, done] = arguments;
+  const pixels = typed ? new Uint8ClampedArray(window.__korvaReceipt) : window.__korvaReceipt;
   const started = performance.now();
-  window.__KORVA_DESKTOP__.invoke('print_receipt_silent', { ...args, pixels: window.__korvaReceipt }).then(
+  window.__KORVA_DESKTOP__.invoke('print_receipt_silent', { ...args, pixels }).then(
     (value) => done({ ok: true, value, json: JSON.stringify(value), ms: performance.now() - started }),
     (error) => done({ ok: false, error: String(error) }));
 `;

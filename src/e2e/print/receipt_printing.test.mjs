@@ -26,7 +26,7 @@ describe('silent receipt printing', () => {
     outputOf(QUEUE); // fails early outside the fixture
     shell = await startShell();
     driver = shell.driver;
-    // Eight megabytes of pixels cross the bridge as JSON: allow for a loaded machine.
+    // Receipts of two million bytes cross the bridge: allow for a loaded machine.
     await driver.manage().setTimeouts({ script: 180000 });
     await waitForPageLoad(driver);
   });
@@ -155,6 +155,95 @@ describe('silent receipt printing', () => {
       notHere,
       JSON.stringify({ ok: false, message: '小票位图数据不完整：期望 8 字节，实际 7 字节' }),
     ]);
+  });
+
+  it('packs long byte arrays and answers as for their numbers', async () => {
+    // 32 × 32 pixels: 4096 bytes, long enough to be packed by the bridge.
+    const results = await driver.executeAsyncScript(
+      `const [done] = arguments;
+       const invoke = (pixels, width = 32, height = 32) =>
+         window.__KORVA_DESKTOP__.invoke('print_receipt_silent',
+           { pixels, width, height, heightMm: 10, printerName: 'korva-nowhere' })
+           .then((value) => JSON.stringify(value), (error) => 'error: ' + String(error));
+       const bytes = Array.from({ length: 4096 }, (_, i) => (i * 7) % 256);
+       const withItem = (length, value) => {
+         const array = new Array(length).fill(0);
+         array[5] = value;
+         return array;
+       };
+       const shrinking = bytes.slice();
+       const order = [];
+       const calls = [
+         invoke(new Uint8Array(bytes)),
+         invoke(new Uint8ClampedArray(bytes)),
+         invoke(bytes),
+         invoke(new Uint8Array(new Uint8Array([9, ...bytes, 9]).buffer, 1, 4096)),
+         invoke(new Uint16Array(bytes)),
+         invoke(new Uint8ClampedArray(4095)),
+         invoke(new Array(4097).fill(255)),
+         invoke(withItem(4096, 256)),
+         invoke(withItem(6, 256), 1, 1),
+         invoke(withItem(4096, 1.5)),
+         invoke(withItem(6, 1.5), 1, 1),
+         invoke(withItem(4096, '5')),
+         invoke(withItem(6, '5'), 1, 1),
+         // The bytes are taken when invoke is called.
+         invoke(shrinking),
+         // Calls are handled in the order they were made, packed or not (both answers
+         // go through the same number of steps to the page).
+         window.__KORVA_DESKTOP__.invoke('print_receipt_silent',
+           { pixels: new Uint8Array(4096), width: 32, height: 32, heightMm: 10 })
+           .then(() => order.push('packed')),
+         window.__KORVA_DESKTOP__.invoke('desktop_info').then(() => order.push('small')),
+       ];
+       shrinking.length = 3;
+       Promise.all(calls).then((outcomes) => done({ outcomes, order }));`,
+    );
+    const notHere = JSON.stringify({ ok: false, message: notFound('korva-nowhere') });
+    const [
+      u8,
+      clamped,
+      plain,
+      view,
+      wide,
+      short,
+      long,
+      big,
+      bigShort,
+      frac,
+      fracShort,
+      text,
+      textShort,
+      shrunk,
+    ] = results.outcomes;
+    for (const outcome of [u8, clamped, plain, view, wide, shrunk]) {
+      assert.equal(outcome, notHere);
+    }
+    assert.equal(
+      short,
+      JSON.stringify({ ok: false, message: '小票位图数据不完整：期望 4096 字节，实际 4095 字节' }),
+    );
+    assert.equal(
+      long,
+      JSON.stringify({ ok: false, message: '小票位图数据不完整：期望 4096 字节，实际 4097 字节' }),
+    );
+    // Arrays that are not bytes travel as numbers and are refused as before.
+    assert.match(
+      big,
+      /^error: invalid args `pixels` for command `print_receipt_silent`: invalid value: integer `256`/,
+    );
+    assert.equal(big, bigShort);
+    assert.match(
+      frac,
+      /^error: invalid args `pixels` for command `print_receipt_silent`: invalid type: floating point `1.5`/,
+    );
+    assert.equal(frac, fracShort);
+    assert.match(
+      text,
+      /^error: invalid args `pixels` for command `print_receipt_silent`: invalid type: string/,
+    );
+    assert.equal(text, textShort);
+    assert.deepEqual(results.order, ['packed', 'small']);
   });
 
   it('answers every refusal with its exact message', async () => {

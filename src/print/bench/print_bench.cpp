@@ -1,5 +1,7 @@
-// The bridge call of print_receipt_silent, from the JSON text the page sends to the outcome,
-// side by side with `lp` submitting the same receipt already rendered as a PDF.
+// The bridge call of print_receipt_silent, from the text the page sends to the outcome, side
+// by side with `lp` submitting the same receipt already rendered as a PDF: with the pixels as
+// JSON numbers (read as a document, and by the fast reader) and packed as the shell's bridge
+// sends them; then the steps of the packed call one by one.
 // Needs CUPS_SERVER and the queue name (argument 1); run it through bench-print.sh.
 #include <cups/cups.h>
 #include <fcntl.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "bench/receipt_fixture.hpp"
+#include "platform/packed_bytes.hpp"
 #include "print/bitmap_text.hpp"
 #include "print/cups_print_system.hpp"
 #include "print/print_commands.hpp"
@@ -133,6 +136,20 @@ int main(int argc, char** argv) {
         .dump();
   };
 
+  // The arguments as the shell's bridge sends them: the pixels packed after the JSON text.
+  const std::string packed_text =
+      nlohmann::json{
+          {"width", kWidth}, {"height", kHeight}, {"heightMm", kHeightMm}, {"printerName", queue}}
+          .dump() +
+      platform::packed_member_text("pixels", pixels);
+  const auto packed_call = [&] {
+    auto bitmap = print::decode_receipt_bitmap_text(packed_text);
+    if (!bitmap) return bitmap.error();
+    return print::outcome_json(
+               print::print_receipt_silent(main_thread, *system, std::move(*bitmap)))
+        .dump();
+  };
+
   const auto bridge_call = [&] {
     // What the shell does with a page call: parse the message text, take the arguments,
     // run the command, serialise the outcome.
@@ -145,7 +162,11 @@ int main(int argc, char** argv) {
 
   std::vector<double> bridge_ms;
   std::vector<double> text_ms;
+  std::vector<double> packed_ms;
   std::vector<double> lp_ms;
+  std::vector<double> unpack_ms;
+  std::vector<double> render_ms;
+  std::vector<double> submit_ms;
   for (int round = -2; round < rounds; ++round) {  // two warm-up rounds
     wait_for_idle(queue);
     auto start = Clock::now();
@@ -165,6 +186,32 @@ int main(int argc, char** argv) {
     }
     wait_for_idle(queue);
     start = Clock::now();
+    const auto packed_outcome = packed_call();
+    const double packed = ms_since(start);
+    if (packed_outcome != outcome) {
+      std::fprintf(stderr, "unexpected outcome: %s\n", packed_outcome.c_str());
+      return 1;
+    }
+
+    // The packed call's steps: unpack, convert and render, submit.
+    wait_for_idle(queue);
+    start = Clock::now();
+    auto bitmap = print::read_plain_receipt_bitmap(packed_text);
+    const double unpack = ms_since(start);
+    start = Clock::now();
+    auto own_image =
+        print::ReceiptImage::create(std::move(bitmap->pixels), bitmap->width, bitmap->height);
+    const auto own_pdf = print::render_receipt_pdf(*own_image, page);
+    const double render = ms_since(start);
+    start = Clock::now();
+    if (!system->print_pdf(queue, *own_pdf, page)) {
+      std::fprintf(stderr, "submission failed\n");
+      return 1;
+    }
+    const double submit = ms_since(start);
+
+    wait_for_idle(queue);
+    start = Clock::now();
     if (run_lp(lp) != 0) {
       std::fprintf(stderr, "lp failed\n");
       return 1;
@@ -173,7 +220,11 @@ int main(int argc, char** argv) {
     if (round >= 0) {
       bridge_ms.push_back(bridge);
       text_ms.push_back(text);
+      packed_ms.push_back(packed);
       lp_ms.push_back(by_lp);
+      unpack_ms.push_back(unpack);
+      render_ms.push_back(render);
+      submit_ms.push_back(submit);
     }
   }
   wait_for_idle(queue);
@@ -190,6 +241,13 @@ int main(int argc, char** argv) {
   std::printf(
       "  command, fast argument reader:           %8.2f ms  (ratio to lp %.2f, goal <= 1.5)\n",
       text, text / by_lp);
+  std::printf(
+      "  command, pixels packed (%3.0f kB):        %8.2f ms  (ratio to lp %.2f, goal <= 1.5)\n",
+      packed_text.size() / 1e3, median(packed_ms), median(packed_ms) / by_lp);
   std::printf("  lp of the same receipt as PDF:           %8.2f ms\n", by_lp);
+  std::printf("steps of the packed command (medians):\n");
+  std::printf("  read the arguments, unpack the pixels:   %8.2f ms\n", median(unpack_ms));
+  std::printf("  convert to ARGB32 and render the PDF:    %8.2f ms\n", median(render_ms));
+  std::printf("  submit the PDF to CUPS:                  %8.2f ms\n", median(submit_ms));
   return 0;
 }
