@@ -202,13 +202,17 @@ describe('the real interface in the shell: automatic interface update', () => {
     newer = nextStamp(builtin);
     newerDist = await interfaceBuild(newer);
 
+    const versionReads = () =>
+      shell.logs().filter((line) => line === '[frontend] 请求 version.json').length;
+    const readsBefore = versionReads();
     await driver.switchTo().newWindow('window');
     // The new window opens the interface by itself, with the stored login, and reads its
-    // version: its automatic update has begun and polls the shell for about 7 seconds.
+    // version: its automatic update has begun and polls the shell for about 7 seconds. The
+    // package appears only after that read: /version.json names what the shell serves, so a
+    // read after the switch would name the package while the window runs the built-in code.
     await waitFor(
       driver,
-      async () =>
-        shell.logs().filter((line) => line === '[frontend] 请求 version.json').length >= 2,
+      async () => versionReads() > readsBefore,
       'the second window did not start its automatic update',
     );
     const manifest = await updates.publishFolder(newerDist, ['--notes', '界面更新']);
@@ -224,7 +228,11 @@ describe('the real interface in the shell: automatic interface update', () => {
       driver,
       async () => new URL(await driver.getCurrentUrl()).searchParams.get('uv') === newer,
       `the window did not reload to ?uv=${newer}`,
-    );
+    ).catch(async (error) => {
+      const url = await driver.getCurrentUrl();
+      const log = shell.logs().filter((line) => !line.startsWith('[frontend] 请求 assets/'));
+      throw new Error(`${error.message}\nwindow at ${url}; shell log:\n${log.join('\n')}`);
+    });
     await waitForPageLoad(driver);
     const reloadedAt = await driver.executeScript(
       'window.__korvaWindowProbe = true; return performance.timeOrigin',
