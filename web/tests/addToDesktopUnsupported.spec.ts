@@ -1,4 +1,4 @@
-import { describe, expect, it, vi } from 'vitest';
+import { afterEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 
 vi.mock('@/bootstrap/env', async () => {
@@ -17,8 +17,16 @@ vi.mock('@/bootstrap/installability', () => ({ promptInstall: vi.fn() }));
 const { default: AddToDesktop } = await import('@/layout/AddToDesktop.vue');
 
 describe('add-to-desktop on a browser that never offers an install prompt', () => {
+  // Unmounted after each test, so the dialog's animation frames never outlive the test file.
+  const mounted: { unmount: () => void }[] = [];
+  afterEach(() => {
+    mounted.splice(0).forEach((wrapper) => wrapper.unmount());
+    document.body.innerHTML = '';
+  });
+
   it('recommends another browser', async () => {
     const wrapper = mount(AddToDesktop, { attachTo: document.body });
+    mounted.push(wrapper);
     await wrapper.get('[data-testid="add-to-desktop"]').trigger('click');
     await flushPromises();
     const text = document.body.textContent ?? '';
