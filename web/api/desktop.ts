@@ -44,16 +44,22 @@ export interface FrontendUpdate {
   notes?: string | null;
 }
 
+/** RGBA bytes, four per pixel, row by row; a canvas's `ImageData.data` crosses fastest. */
 export interface SilentReceipt {
-  pixels: string;
+  pixels: Uint8ClampedArray | Uint8Array | number[];
   width: number;
   height: number;
   heightMm: number;
-  printerName?: string;
+  printerName?: string | null;
+}
+
+export interface PrintOutcome {
+  ok: boolean;
+  message: string;
 }
 
 export const printReceiptSilent = (receipt: SilentReceipt) =>
-  invokeDesktop<unknown>('print_receipt_silent', { ...receipt });
+  invokeDesktop<PrintOutcome>('print_receipt_silent', { ...receipt });
 export const listPrinters = () => invokeDesktop<string[]>('list_printers');
 export const desktopInfo = () => invokeDesktop<DesktopInfo>('desktop_info');
 export const checkFrontendUpdate = () =>

@@ -80,7 +80,13 @@ describe('command wrappers', () => {
 
   it('pass the command failure through unchanged', async () => {
     const { calls } = fakeBridge(null, { events: [], outcome: 'ok' });
-    const receipt = { pixels: 'AAAA', width: 8, height: 4, heightMm: 1, printerName: 'P1' };
+    const receipt = {
+      pixels: new Uint8ClampedArray(8 * 4 * 4),
+      width: 8,
+      height: 4,
+      heightMm: 1,
+      printerName: 'P1',
+    };
     await expect(printReceiptSilent(receipt)).rejects.toBe('打印失败：没有打印机');
     expect(calls[0]).toEqual(['print_receipt_silent', receipt]);
   });
