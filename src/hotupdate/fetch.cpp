@@ -22,16 +22,21 @@ Result<std::optional<FrontendManifest>> fetch_manifest(const app::Environment& e
   return std::optional<FrontendManifest>(std::move(*manifest));
 }
 
-Result<std::string> download_package(const FrontendManifest& manifest,
-                                     const app::Environment& env) {
+Result<std::string> download_package(const FrontendManifest& manifest, const app::Environment& env,
+                                     const PackageLimits& limits) {
   if (auto allowed = check_scheme(manifest.url, env); !allowed) return Error{allowed.error()};
   auto client = HttpClient::create(http_allowed(env));
   if (!client) return prefixed("初始化网络客户端失败：", client.error());
   Sha256 digest;
   const bool verify = !manifest.sha256.empty();
-  HttpReply reply = client->get(manifest.url, [&](std::string_view chunk) {
-    if (verify) digest.update(chunk);
-  });
+  const RequestLimits request{.max_body_bytes = limits.max_download_bytes,
+                              .total_seconds = limits.download_seconds};
+  HttpReply reply = client->get(
+      manifest.url,
+      [&](std::string_view chunk) {
+        if (verify) digest.update(chunk);
+      },
+      request);
   if (reply.request_error) return prefixed("下载资源包失败：", *reply.request_error);
   if (!reply.success_status()) {
     return prefixed("下载资源包返回异常状态：", status_text(reply.status));

@@ -4,13 +4,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <limits>
 #include <mutex>
+#include <optional>
 
 namespace korva::hotupdate {
 namespace {
 
 constexpr long kConnectTimeoutSeconds = 15;
-constexpr long kTotalTimeoutSeconds = 60;
 constexpr long kMaxRedirects = 10;
 // Content-Length is only a hint for the first allocation; a larger body still grows.
 constexpr curl_off_t kMaxReserve = curl_off_t{256} << 20;
@@ -27,10 +29,13 @@ struct Transfer {
   CURL* curl = nullptr;
   const HttpClient::ChunkObserver* observer = nullptr;
   HttpReply* reply = nullptr;
-  bool location_seen = false;  // in the response whose headers are being read
-  bool final_headers = false;  // headers of a response that will not be redirected
+  std::uint64_t max_body = 0;              // 0: no cap
+  bool location_seen = false;              // in the response whose headers are being read
+  std::optional<std::uint64_t> announced;  // Content-Length of that response
+  bool final_headers = false;              // headers of a response that will not be redirected
   long final_status = 0;
   bool reserved = false;
+  std::optional<std::string> limit_error;  // why the transfer was cut short by the cap
 };
 
 bool is_header(std::string_view line, std::string_view name) {
@@ -41,13 +46,39 @@ bool is_header(std::string_view line, std::string_view name) {
   });
 }
 
+// The value of a Content-Length line; a number too large for 64 bits reads as the largest
+// one. Nothing when the value is not a plain decimal number (libcurl then refuses it itself).
+std::optional<std::uint64_t> content_length(std::string_view line) {
+  std::string_view value = line.substr(line.find(':') + 1);
+  while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+  while (!value.empty() && std::isspace(static_cast<unsigned char>(value.back())) != 0) {
+    value.remove_suffix(1);
+  }
+  if (value.empty()) return std::nullopt;
+  std::uint64_t number = 0;
+  const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), number);
+  if (end != value.data() + value.size()) {
+    if (error != std::errc::result_out_of_range) return std::nullopt;
+    number = std::numeric_limits<std::uint64_t>::max();
+  }
+  return number;
+}
+
+std::string over_cap_text(std::uint64_t cap) {
+  return "the response body exceeds the limit of " + std::to_string(cap) + " bytes";
+}
+
 size_t on_header(char* data, size_t size, size_t count, void* user) {
   auto& t = *static_cast<Transfer*>(user);
   const std::string_view line(data, size * count);
   if (line.starts_with("HTTP/")) {
     t.location_seen = false;
+    t.announced.reset();
   } else if (is_header(line, "location")) {
     t.location_seen = true;
+  } else if (is_header(line, "content-length")) {
+    if (const auto length = content_length(line))
+      t.announced = std::max(*length, t.announced.value_or(0));
   } else if (line == "\r\n" || line == "\n") {
     long code = 0;
     curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
@@ -56,6 +87,13 @@ size_t on_header(char* data, size_t size, size_t count, void* user) {
     if (!interim && !redirected) {
       t.final_headers = true;
       t.final_status = code;
+      // A body announced larger than the cap is refused before any of it is read.
+      if (code >= 200 && code <= 299 && t.max_body != 0 && t.announced &&
+          *t.announced > t.max_body) {
+        t.limit_error = "the response announces " + std::to_string(*t.announced) +
+                        " bytes, more than the limit of " + std::to_string(t.max_body) + " bytes";
+        return 0;
+      }
     }
   }
   return size * count;
@@ -67,12 +105,20 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   long code = t.final_status;
   if (code == 0) curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
   if (code < 200 || code > 299) return bytes;  // an error page: not kept
+  if (t.max_body != 0 && bytes > t.max_body - t.reply->body.size()) {
+    t.limit_error = over_cap_text(t.max_body);
+    return 0;  // aborts the transfer
+  }
   if (!t.reserved) {
     t.reserved = true;
     curl_off_t length = -1;
     if (curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK &&
         length > 0) {
-      t.reply->body.reserve(static_cast<size_t>(std::min(length, kMaxReserve)));
+      curl_off_t reserve = std::min(length, kMaxReserve);
+      if (t.max_body != 0 && t.max_body < static_cast<std::uint64_t>(reserve)) {
+        reserve = static_cast<curl_off_t>(t.max_body);
+      }
+      t.reply->body.reserve(static_cast<size_t>(reserve));
     }
   }
   const std::string_view chunk(data, bytes);
@@ -135,16 +181,19 @@ Result<HttpClient> HttpClient::create(bool allow_http) {
   return HttpClient(std::move(handle));
 }
 
-HttpReply HttpClient::get(const std::string& url, const ChunkObserver& observer) {
+HttpReply HttpClient::get(const std::string& url, const ChunkObserver& observer,
+                          const RequestLimits& limits) {
   HttpReply reply;
   CURL* curl = handle_->curl;
   Transfer transfer;
   transfer.curl = curl;
   transfer.observer = &observer;
   transfer.reply = &reply;
+  transfer.max_body = limits.max_body_bytes;
   char detail[CURL_ERROR_SIZE] = {};
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, limits.total_seconds);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, detail);
   curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, on_header);
   curl_easy_setopt(curl, CURLOPT_HEADERDATA, &transfer);
@@ -154,14 +203,14 @@ HttpReply HttpClient::get(const std::string& url, const ChunkObserver& observer)
   const CURLcode code = curl_easy_perform(curl);
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, nullptr);
   if (code != CURLE_OK && !transfer.final_headers) {
-    reply.request_error = error_text(code, detail);
+    reply.request_error = transfer.limit_error.value_or(error_text(code, detail));
     reply.body.clear();
     return reply;
   }
   reply.status = transfer.final_status;
   if (reply.status == 0) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status);
-  if (code != CURLE_OK) reply.body_error = error_text(code, detail);
-  if (!reply.success_status()) reply.body.clear();
+  if (code != CURLE_OK) reply.body_error = transfer.limit_error.value_or(error_text(code, detail));
+  if (!reply.success_status() || transfer.limit_error) reply.body = std::string();
   return reply;
 }
 

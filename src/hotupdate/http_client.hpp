@@ -1,7 +1,8 @@
 #pragma once
 // The update HTTP client: one libcurl handle per check or download, with the updater's
-// fixed settings (user agent, 15 s to connect, 60 s for the whole exchange, up to 10
-// redirects, standard certificate verification).
+// fixed settings (user agent, 15 s to connect, 60 s for the whole exchange unless a request
+// asks for less, up to 10 redirects, standard certificate verification).
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,12 +14,23 @@
 namespace korva::hotupdate {
 
 inline constexpr const char* kUserAgent = "KorvaStoreAdmin/1.0.6";
+inline constexpr long kTotalTimeoutSeconds = 60;
+
+// Per-request limits of a GET.
+struct RequestLimits {
+  // Largest 2xx body kept; 0 for no cap. A larger announced Content-Length is refused before
+  // the body is read, and a body growing past it is aborted.
+  std::uint64_t max_body_bytes = 0;
+  // The whole exchange, redirects included.
+  long total_seconds = kTotalTimeoutSeconds;
+};
 
 struct HttpReply {
   // Set when no final response arrived (connection, TLS, timeout before the headers).
   std::optional<std::string> request_error;
   long status = 0;
-  // Set when the final response's headers arrived but its body was not read completely.
+  // Set when the final response's headers arrived but its body was not read completely
+  // (also when it is larger than the request's cap).
   std::optional<std::string> body_error;
   std::string body;  // kept only for 2xx answers
 
@@ -39,7 +51,8 @@ class HttpClient {
   ~HttpClient();
 
   // A plain GET without extra headers.
-  HttpReply get(const std::string& url, const ChunkObserver& observer = nullptr);
+  HttpReply get(const std::string& url, const ChunkObserver& observer = nullptr,
+                const RequestLimits& limits = {});
 
  private:
   struct Handle;

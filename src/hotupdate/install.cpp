@@ -6,6 +6,7 @@
 #include <zip.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,7 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyBuffer = 256 * 1024;
+constexpr std::string_view kUnpackFailed = "解压文件失败：";
 
 std::string errno_text(int code, const fs::path& path) {
   return std::error_code(code, std::generic_category()).message() + ": " + path.string();
@@ -104,9 +106,47 @@ Status write_all(int fd, const char* data, std::size_t size, const fs::path& tar
   return ok_status();
 }
 
+std::string entries_over_limit(std::uint64_t count, std::uint64_t cap) {
+  return "the package holds " + std::to_string(count) + " entries, more than the limit of " +
+         std::to_string(cap);
+}
+
+std::string size_over_limit(std::uint64_t cap) {
+  return "the package unpacks to more than the limit of " + std::to_string(cap) + " bytes";
+}
+
+// Refuses, from the central directory alone, a package with more entries than the cap or
+// whose entries' stated sizes add up to more than the unpacked cap.
+Status check_directory(zip_t* archive, const PackageLimits& limits) {
+  const zip_int64_t count = zip_get_num_entries(archive, 0);
+  if (count < 0) return prefixed("读取资源包条目失败：", zip_strerror(archive));
+  if (static_cast<std::uint64_t>(count) > limits.max_entries) {
+    return prefixed(kUnpackFailed,
+                    entries_over_limit(static_cast<std::uint64_t>(count), limits.max_entries));
+  }
+  std::uint64_t total = 0;
+  for (zip_int64_t i = 0; i < count; ++i) {
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(i), 0, &stat) != 0) {
+      return prefixed("读取资源包条目失败：", zip_strerror(archive));
+    }
+    if ((stat.valid & ZIP_STAT_SIZE) == 0) continue;  // bounded while writing
+    if (stat.size > limits.max_unpacked_bytes - total) {
+      return prefixed(kUnpackFailed, size_over_limit(limits.max_unpacked_bytes));
+    }
+    total += stat.size;
+  }
+  return ok_status();
+}
+
 class Extractor {
  public:
-  Extractor(zip_t* archive, fs::path staging) : archive_(archive), staging_(std::move(staging)) {}
+  Extractor(zip_t* archive, fs::path staging, const PackageLimits& limits)
+      : archive_(archive), staging_(std::move(staging)), limits_(limits) {}
+
+  // The last entry failed on a size limit (not on a broken archive or the file system).
+  [[nodiscard]] bool over_limit() const { return over_limit_; }
 
   Status entry(zip_uint64_t index, const std::optional<std::string>& raw_name,
                const InstallObserver& observer) {
@@ -132,12 +172,31 @@ class Extractor {
       if (ec) return prefixed("创建目录失败：", fs_text(ec, parent));
       last_parent_ = parent;
     }
+    // The stated size from the central directory; the inflated data may not go beyond it.
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    const bool sized =
+        zip_stat_index(archive_, index, 0, &stat) == 0 && (stat.valid & ZIP_STAT_SIZE) != 0;
     Fd out(::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     if (out.get() < 0) return prefixed("写入文件失败：", errno_text(errno, target));
+    std::uint64_t entry_bytes = 0;
     for (;;) {
       const zip_int64_t n = zip_fread(file.get(), buffer_.data(), buffer_.size());
       if (n < 0) return prefixed("解压文件失败：", zip_file_strerror(file.get()));
       if (n == 0) break;
+      const auto bytes = static_cast<std::uint64_t>(n);
+      if (sized && bytes > stat.size - entry_bytes) {
+        over_limit_ = true;
+        return prefixed(kUnpackFailed, "entry " + std::string(name) +
+                                           " inflates beyond its stated size of " +
+                                           std::to_string(stat.size) + " bytes");
+      }
+      if (bytes > limits_.max_unpacked_bytes - written_) {
+        over_limit_ = true;
+        return prefixed(kUnpackFailed, size_over_limit(limits_.max_unpacked_bytes));
+      }
+      entry_bytes += bytes;
+      written_ += bytes;
       auto written = write_all(out.get(), buffer_.data(), static_cast<std::size_t>(n), target);
       if (!written) return prefixed("解压文件失败：", written.error());
     }
@@ -151,22 +210,35 @@ class Extractor {
  private:
   zip_t* archive_;
   fs::path staging_;
+  const PackageLimits& limits_;
+  std::uint64_t written_ = 0;  // content bytes of all entries so far
+  bool over_limit_ = false;
   fs::path last_parent_;
   std::vector<char> buffer_ = std::vector<char>(kCopyBuffer);
 };
 
-Status extract(std::string_view bytes, const fs::path& staging, const InstallObserver& observer) {
+// A package refused by a size limit leaves nothing behind: its staging folder goes at once.
+Status extract(std::string_view bytes, const fs::path& staging, const InstallObserver& observer,
+               const PackageLimits& limits) {
   auto archive = open_archive(bytes);
   if (!archive) return prefixed("资源包不是有效的 zip：", archive.error());
+  std::error_code ignored;
+  if (auto checked = check_directory(archive->get(), limits); !checked) {
+    fs::remove_all(staging, ignored);
+    return checked;
+  }
   const zip_int64_t count = zip_get_num_entries(archive->get(), 0);
   auto raw_names = raw_entry_names(bytes);
   if (raw_names && raw_names->size() != static_cast<std::size_t>(count)) raw_names.reset();
-  Extractor extractor(archive->get(), staging);
+  Extractor extractor(archive->get(), staging, limits);
   for (zip_int64_t i = 0; i < count; ++i) {
     std::optional<std::string> raw;
     if (raw_names) raw = std::move((*raw_names)[static_cast<std::size_t>(i)]);
     auto done = extractor.entry(static_cast<zip_uint64_t>(i), raw, observer);
-    if (!done) return done;
+    if (!done) {
+      if (extractor.over_limit()) fs::remove_all(staging, ignored);
+      return done;
+    }
   }
   return ok_status();
 }
@@ -199,7 +271,7 @@ Status move_into_place(const fs::path& staging, const fs::path& final_dir) {
 }  // namespace
 
 Status install_package(const fs::path& root, std::string_view version, std::string_view archive,
-                       const InstallObserver& observer) {
+                       const InstallObserver& observer, const PackageLimits& limits) {
   if (!frontend::is_usable_version_dir_name(version)) {
     return prefixed("资源包版本号不能用作目录名：", version);
   }
@@ -215,7 +287,7 @@ Status install_package(const fs::path& root, std::string_view version, std::stri
   fs::create_directories(staging, ec);
   if (ec) return prefixed("创建临时目录失败：", fs_text(ec, staging));
 
-  if (auto extracted = extract(archive, staging, observer); !extracted) return extracted;
+  if (auto extracted = extract(archive, staging, observer, limits); !extracted) return extracted;
 
   if (fs::status(staging / "index.html", ec).type() != fs::file_type::regular) {
     std::error_code ignored;

@@ -4,6 +4,7 @@
 #include <functional>
 #include <string_view>
 
+#include "hotupdate/limits.hpp"
 #include "korva/result.hpp"
 
 namespace korva::hotupdate {
@@ -29,7 +30,13 @@ using InstallObserver = std::function<void(InstallStep)>;
 // version already exists, the two are exchanged in one step (renameat2 RENAME_EXCHANGE)
 // and the old tree is removed afterwards; only where the file system cannot exchange is the
 // old folder removed first.
+//
+// Size limits: a package whose central directory holds more entries than the cap, or whose
+// entries' stated sizes add up to more than the unpacked cap, is refused before any entry is
+// written. While writing, an entry that inflates beyond its stated size, or a total beyond the
+// cap, stops the install. Both fail with "解压文件失败：…" and remove the staging folder.
 Status install_package(const std::filesystem::path& root, std::string_view version,
-                       std::string_view archive, const InstallObserver& observer = nullptr);
+                       std::string_view archive, const InstallObserver& observer = nullptr,
+                       const PackageLimits& limits = {});
 
 }  // namespace korva::hotupdate

@@ -193,5 +193,83 @@ TEST_F(FetchTest, DownloadFailuresCarryTheirMessages) {
   EXPECT_TRUE(refused.error().starts_with("下载资源包失败：")) << refused.error();
 }
 
+struct CappedDownload {
+  const char* name;
+  CannedResponse response;
+  const char* message;  // exact; empty when the package arrives whole
+};
+
+TEST_F(FetchTest, DownloadCapRefusesAnnouncedOrReceivedExcess) {
+  constexpr std::size_t kCap = 64 * 1024;
+  const PackageLimits limits{.max_download_bytes = kCap};
+  const std::string at_cap(kCap, 'a');
+  const std::string over(kCap + 1, 'o');
+  const std::string large(std::size_t{4} << 20, 'L');
+  const std::vector<CappedDownload> cases = {
+      {"at_cap_with_length", {.body = at_cap}, ""},
+      {"at_cap_without_length", {.body = at_cap, .omit_content_length = true}, ""},
+      {"over_with_length",
+       {.body = over},
+       "读取资源包失败：the response announces 65537 bytes, more than the limit of 65536 bytes"},
+      // Refused from the announcement alone: the few bytes sent are never read.
+      {"announced_far_over",
+       {.body = "tiny", .content_length = std::uint64_t{1} << 40},
+       "读取资源包失败：the response announces 1099511627776 bytes, more than the limit of "
+       "65536 bytes"},
+      {"over_without_length",
+       {.body = over, .omit_content_length = true},
+       "读取资源包失败：the response body exceeds the limit of 65536 bytes"},
+      {"large_without_length",
+       {.body = large, .omit_content_length = true},
+       "读取资源包失败：the response body exceeds the limit of 65536 bytes"},
+      // The cap is for the package: error pages and redirect pages are not counted.
+      {"large_error_page",
+       {.status = 503, .reason = "Service Unavailable", .body = large},
+       "下载资源包返回异常状态：503 Service Unavailable"},
+      {"large_redirect_page",
+       {.status = 302, .reason = "Found", .body = large, .headers = {{"Location", "/ok.zip"}}},
+       ""},
+  };
+  server_.set("/ok.zip", CannedResponse{.body = at_cap});
+  for (const auto& c : cases) {
+    const std::string path = std::string("/") + c.name + ".zip";
+    server_.set(path, c.response);
+    const auto result = download_package(manifest_for(path, ""), env_, limits);
+    if (std::string(c.message).empty()) {
+      ASSERT_TRUE(result.ok()) << c.name << ": " << result.error();
+      EXPECT_EQ(*result, at_cap) << c.name;
+    } else {
+      ASSERT_FALSE(result.ok()) << c.name;
+      EXPECT_EQ(result.error(), c.message) << c.name;
+    }
+  }
+}
+
+TEST_F(FetchTest, DefaultCapAdmitsAnOrdinaryPackage) {
+  const std::string package(std::size_t{3} << 20, 'p');
+  server_.set("/p.zip", CannedResponse{.body = package, .omit_content_length = true});
+  const auto bytes = download_package(manifest_for("/p.zip", sha256_hex(package)), env_);
+  ASSERT_TRUE(bytes.ok()) << bytes.error();
+  EXPECT_EQ(bytes->size(), package.size());
+}
+
+// A server that stops sending ends the download at the time limit (shortened here); the
+// outcome is the ordinary failure of the step that was waiting.
+TEST_F(FetchTest, DownloadStalledInTheBodyEndsAtTheTimeLimit) {
+  server_.set("/slow.zip", CannedResponse{.body = std::string(10000, 's'), .stall_after = 100});
+  const auto result =
+      download_package(manifest_for("/slow.zip", ""), env_, PackageLimits{.download_seconds = 1});
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("读取资源包失败：Timeout was reached")) << result.error();
+}
+
+TEST_F(FetchTest, DownloadStalledBeforeTheHeadersEndsAtTheTimeLimit) {
+  server_.set("/held.zip", CannedResponse{.body = "package", .hold = true});
+  const auto result =
+      download_package(manifest_for("/held.zip", ""), env_, PackageLimits{.download_seconds = 1});
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("下载资源包失败：Timeout was reached")) << result.error();
+}
+
 }  // namespace
 }  // namespace korva::hotupdate

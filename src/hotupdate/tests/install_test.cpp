@@ -192,6 +192,135 @@ TEST_F(InstallTest, PrunesByByteOrderKeepingOneOlderVersion) {
   EXPECT_EQ(marker_version(root()), "1.0.11");
 }
 
+// Size limits: refusals before anything is written, and while writing when the central
+// directory lies. A refused package leaves no staging folder and the previous one served.
+class InstallLimitsTest : public InstallTest {
+ protected:
+  // Installs with the given limits, recording the steps the install reached.
+  Status install_with(const std::string& zip, const PackageLimits& limits) {
+    steps_.clear();
+    return install_package(
+        root(), "1.0.2", zip, [this](InstallStep s) { steps_.push_back(s); }, limits);
+  }
+  void expect_nothing_left(const std::string& what) {
+    EXPECT_FALSE(std::filesystem::exists(root() / "1.0.2.tmp")) << what;
+    EXPECT_FALSE(std::filesystem::exists(root() / "1.0.2")) << what;
+    EXPECT_EQ(marker_version(root()), "1.0.1") << what;
+    EXPECT_EQ(read_file(root() / "1.0.1/index.html"), "one") << what;
+  }
+  void SetUp() override {
+    ASSERT_TRUE(install("1.0.1", ZipBuilder().file("index.html", "one").build()).ok());
+  }
+
+  std::vector<InstallStep> steps_;
+};
+
+TEST_F(InstallLimitsTest, DefaultsAreGenerous) {
+  const PackageLimits limits;
+  EXPECT_EQ(limits.max_download_bytes, std::uint64_t{256} * 1024 * 1024);
+  EXPECT_EQ(limits.max_unpacked_bytes, std::uint64_t{1024} * 1024 * 1024);
+  EXPECT_EQ(limits.max_entries, 20000u);
+  EXPECT_EQ(limits.download_seconds, 60);
+}
+
+struct LimitCase {
+  const char* name;
+  std::string zip;
+  PackageLimits limits;
+  const char* message;  // exact; empty when the package installs
+};
+
+TEST_F(InstallLimitsTest, CentralDirectoryIsCheckedBeforeAnythingIsWritten) {
+  auto entries = [](int count) {
+    ZipBuilder zip;
+    zip.file("index.html", "ok");
+    for (int i = 1; i < count; ++i) zip.dir("d" + std::to_string(i) + "/");
+    return zip.build();
+  };
+  const std::string two_of_600 = ZipBuilder()
+                                     .file("index.html", std::string(600, 'i'))
+                                     .file("a.js", std::string(600, 'a'))
+                                     .build();
+  // Stated sizes of 3.75 GiB over a few bytes of stored data: refused by the default limits.
+  const std::string huge_claim =
+      ZipBuilder()
+          .file("index.html", "ok")
+          .entry({.name = "big.bin", .content = "x", .stated_size = 0xF0000000u})
+          .build();
+  const std::vector<LimitCase> cases = {
+      {"sizes_at_the_cap", two_of_600, {.max_unpacked_bytes = 1200}, ""},
+      {"sizes_over_the_cap",
+       two_of_600,
+       {.max_unpacked_bytes = 1199},
+       "解压文件失败：the package unpacks to more than the limit of 1199 bytes"},
+      {"claim_over_the_default_cap",
+       huge_claim,
+       {},
+       "解压文件失败：the package unpacks to more than the limit of 1073741824 bytes"},
+      {"entries_at_the_cap", entries(3), {.max_entries = 3}, ""},
+      {"entries_over_the_cap",
+       entries(4),
+       {.max_entries = 3},
+       "解压文件失败：the package holds 4 entries, more than the limit of 3"},
+      {"entries_over_the_default_cap",
+       entries(20001),
+       {},
+       "解压文件失败：the package holds 20001 entries, more than the limit of 20000"},
+  };
+  for (const auto& c : cases) {
+    const auto result = install_with(c.zip, c.limits);
+    if (std::string(c.message).empty()) {
+      EXPECT_TRUE(result.ok()) << c.name << ": " << result.error();
+      std::filesystem::remove_all(root() / "1.0.2");
+      ASSERT_TRUE(install("1.0.1", ZipBuilder().file("index.html", "one").build()).ok());
+      continue;
+    }
+    ASSERT_FALSE(result.ok()) << c.name;
+    EXPECT_EQ(result.error(), c.message) << c.name;
+    EXPECT_TRUE(steps_.empty()) << c.name;  // not one entry written
+    expect_nothing_left(c.name);
+  }
+}
+
+TEST_F(InstallLimitsTest, EntryInflatingBeyondItsStatedSizeStopsTheInstall) {
+  // The directory says 10 bytes; the deflated data holds 4 MiB.
+  const std::string bomb = ZipBuilder()
+                               .file("index.html", "ok")
+                               .entry({.name = "assets/bomb.bin",
+                                       .content = std::string(std::size_t{4} << 20, '\0'),
+                                       .deflate = true,
+                                       .stated_size = 10})
+                               .file("after.js", "never reached")
+                               .build();
+  ASSERT_LT(bomb.size(), std::size_t{64} << 10);
+  // With the default cap, and with one the stated sizes just fit.
+  for (const PackageLimits& limits :
+       {PackageLimits{}, PackageLimits{.max_unpacked_bytes = 2 + 10 + 13}}) {
+    const auto result = install_with(bomb, limits);
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error(),
+              "解压文件失败：entry assets/bomb.bin inflates beyond its stated size of 10 bytes");
+    EXPECT_EQ(steps_, std::vector<InstallStep>{InstallStep::entry_written});  // index.html only
+    expect_nothing_left("bomb");
+  }
+}
+
+TEST_F(InstallLimitsTest, OtherFailuresKeepTheirMessagesAndStaging) {
+  // A broken entry is no size refusal: its partly filled staging folder stays for the next
+  // install of the version to clear.
+  const auto zip =
+      ZipBuilder()
+          .file("index.html", "ok")
+          .entry({.name = "a.js", .content = "abc", .deflate = true, .corrupt_crc = true})
+          .build();
+  const auto result = install_with(zip, {});
+  ASSERT_FALSE(result.ok());
+  EXPECT_TRUE(result.error().starts_with("解压文件失败：")) << result.error();
+  EXPECT_EQ(result.error().find("limit"), std::string::npos) << result.error();
+  EXPECT_TRUE(std::filesystem::exists(root() / "1.0.2.tmp/index.html"));
+  EXPECT_EQ(marker_version(root()), "1.0.1");
+}
+
 TEST(Prune, IgnoresLinksStagingAndNonUtf8Names) {
   testing::TempDir dir;
   const auto& root = dir.path();

@@ -10,11 +10,12 @@
 #include <cctype>
 #include <chrono>
 #include <stdexcept>
+#include <string_view>
 
 namespace korva::hotupdate::testing {
 namespace {
 
-void send_all(int fd, const std::string& data) {
+void send_all(int fd, std::string_view data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::send(fd, data.data() + done, data.size() - done, MSG_NOSIGNAL);
@@ -143,14 +144,24 @@ void TestHttpServer::handle(int client) {
       changed_.wait(lock, [&] { return released_ || stopping_.load(); });
     }
   }
-  const std::size_t announced = response.body.size() + (response.truncate_body ? 1000 : 0);
-  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +
-                     "\r\nContent-Length: " + std::to_string(announced) +
-                     "\r\nConnection: close\r\n";
+  const std::uint64_t announced =
+      response.content_length.value_or(response.body.size() + (response.truncate_body ? 1000 : 0));
+  std::string head = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason + "\r\n";
+  if (!response.omit_content_length)
+    head += "Content-Length: " + std::to_string(announced) + "\r\n";
+  head += "Connection: close\r\n";
   for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
   head += "\r\n";
   send_all(client, head);
-  send_all(client, response.body);
+  std::string_view body = response.body;
+  if (response.stall_after) {
+    const std::size_t first = std::min(*response.stall_after, body.size());
+    send_all(client, body.substr(0, first));
+    body.remove_prefix(first);
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return released_ || stopping_.load(); });
+  }
+  send_all(client, body);
 }
 
 RefusingPort::RefusingPort() {

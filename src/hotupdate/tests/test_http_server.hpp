@@ -22,6 +22,13 @@ struct CannedResponse {
   bool truncate_body = false;
   // Wait for release() before answering (the request is recorded first).
   bool hold = false;
+  // Announce this length instead of the body's (then send the body and close).
+  std::optional<std::uint64_t> content_length{};
+  // Send no Content-Length: the body ends when the connection closes.
+  bool omit_content_length = false;
+  // Send the headers and this many bytes of the body, then wait for release() (or the
+  // server's end) before sending the rest.
+  std::optional<std::size_t> stall_after{};
 };
 
 struct RecordedRequest {

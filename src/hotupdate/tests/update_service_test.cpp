@@ -137,6 +137,17 @@ TEST_F(UpdateServiceTest, ApplyFailuresLeaveTheServedInterfaceAlone) {
       {"no_index",
        [&] { publish("202612091200", ZipBuilder().file("dist/index.html", "x").build()); },
        "资源包内缺少 index.html，已放弃本次更新"},
+      {"zip_bomb",
+       [&] {
+         publish("202612091200", ZipBuilder()
+                                     .file("index.html", "bomb")
+                                     .entry({.name = "a.bin",
+                                             .content = std::string(std::size_t{1} << 20, 'b'),
+                                             .deflate = true,
+                                             .stated_size = 1})
+                                     .build());
+       },
+       "解压文件失败：entry a.bin inflates beyond its stated size of 1 bytes"},
   };
   for (const auto& c : cases) {
     c.arrange();
@@ -144,6 +155,7 @@ TEST_F(UpdateServiceTest, ApplyFailuresLeaveTheServedInterfaceAlone) {
     EXPECT_FALSE(state_.active()) << c.name;
     EXPECT_FALSE(std::filesystem::exists(root() / "current.json")) << c.name;
     EXPECT_FALSE(std::filesystem::exists(root() / "202612091200")) << c.name;
+    EXPECT_FALSE(std::filesystem::exists(root() / "202612091200.tmp")) << c.name;
   }
   EXPECT_TRUE(log_.lines().empty());
 }

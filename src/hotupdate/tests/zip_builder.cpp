@@ -58,6 +58,8 @@ std::string ZipBuilder::build() const {
                                                              : 0;
     const std::uint16_t flags = (e.encrypted_flag ? 0x0001 : 0) | 0x0800;  // UTF-8 names
     const auto offset = static_cast<std::uint32_t>(out.size());
+    const std::uint32_t stated =
+        e.stated_size.value_or(static_cast<std::uint32_t>(e.content.size()));
 
     put32(out, 0x04034b50);
     put16(out, 20);
@@ -67,7 +69,7 @@ std::string ZipBuilder::build() const {
     put16(out, 0x21);  // date 1980-01-01
     put32(out, crc);
     put32(out, static_cast<std::uint32_t>(data.size()));
-    put32(out, static_cast<std::uint32_t>(e.content.size()));
+    put32(out, stated);
     put16(out, static_cast<std::uint32_t>(e.name.size()));
     put16(out, 0);
     out += e.name;
@@ -82,7 +84,7 @@ std::string ZipBuilder::build() const {
     put16(central, 0x21);
     put32(central, crc);
     put32(central, static_cast<std::uint32_t>(data.size()));
-    put32(central, static_cast<std::uint32_t>(e.content.size()));
+    put32(central, stated);
     put16(central, static_cast<std::uint32_t>(e.name.size()));
     put16(central, 0);  // extra
     put16(central, 0);  // comment
