@@ -12,7 +12,8 @@ Result<std::optional<FrontendManifest>> fetch_manifest(const app::Environment& e
   if (auto allowed = check_scheme(url, env); !allowed) return Error{allowed.error()};
   auto client = HttpClient::create(http_allowed(env));
   if (!client) return prefixed("初始化网络客户端失败：", client.error());
-  const HttpReply reply = client->get(url);
+  const HttpReply reply =
+      client->get(url, nullptr, RequestLimits{.max_body_bytes = kMaxManifestBytes});
   if (reply.request_error) return prefixed("请求更新清单失败：", *reply.request_error);
   if (reply.status == 404) return std::optional<FrontendManifest>{};
   if (!reply.success_status()) return prefixed("更新清单返回异常状态：", status_text(reply.status));

@@ -12,7 +12,8 @@
 namespace korva::hotupdate {
 
 // The manifest at <update base>/frontend/latest.json; nothing when the server answers 404
-// (no package offered). Errors carry the check's messages ("请求更新清单失败：…" and so on).
+// (no package offered). Errors carry the check's messages ("请求更新清单失败：…" and so on);
+// an answer larger than kMaxManifestBytes fails as "解析更新清单失败：…".
 Result<std::optional<FrontendManifest>> fetch_manifest(const app::Environment& env);
 
 // Downloads the manifest's package into memory and checks its SHA-256 (unless the manifest

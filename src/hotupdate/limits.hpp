@@ -8,6 +8,9 @@
 
 namespace korva::hotupdate {
 
+// The update manifest is a few hundred bytes of JSON; a larger answer is refused unread.
+inline constexpr std::uint64_t kMaxManifestBytes = std::uint64_t{1} << 20;
+
 struct PackageLimits {
   // The zip as downloaded (held in memory): refused from Content-Length when announced,
   // aborted while receiving otherwise.

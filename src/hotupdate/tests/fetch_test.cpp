@@ -113,6 +113,13 @@ TEST_F(FetchTest, FailuresCarryTheirMessages) {
       {"not_json", {.body = "<html>"}, "解析更新清单失败："},
       {"wrong_type", {.body = R"({"version":1,"url":"u"})"}, "解析更新清单失败："},
       {"truncated", {.body = R"({"version":"1",)", .truncate_body = true}, "解析更新清单失败："},
+      {"oversized",
+       {.body = std::string((std::size_t{1} << 20) + 1, ' ')},
+       "解析更新清单失败：the response announces 1048577 bytes, more than the limit of 1048576 "
+       "bytes"},
+      {"oversized_without_length",
+       {.body = std::string((std::size_t{1} << 20) + 1, ' '), .omit_content_length = true},
+       "解析更新清单失败：the response body exceeds the limit of 1048576 bytes"},
   };
   for (const auto& c : cases) {
     server_.set(kManifestPath, c.response);
