@@ -21,11 +21,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,8 +35,6 @@
 #include "areas/product/product_repo.hpp"
 #include "areas/product/product_search.hpp"
 #include "db/database.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -124,7 +124,9 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
            kSizes[random() % kSizes.size()];
     bar_code = bar_code_of(random);
     key = product::search_key(name, bar_code);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
     type = name.find("洗车") != std::string::npos || name.find("剪发") != std::string::npos ? 2 : 1;
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
     price = static_cast<long long>(100 + random() % 50000);
     insert.execute(true);
     for (const auto gram : product::item_grams(name, bar_code)) grams.emplace_back(gram, id);
@@ -155,10 +157,11 @@ int free_port() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(fd);
+  if (!bound) throw std::runtime_error("no free loopback port");
   return ntohs(address.sin_port);
 }
 
@@ -168,6 +171,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& l
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
@@ -233,7 +237,8 @@ class Http {
 
 double percentile(std::vector<double> samples, double p) {
   std::sort(samples.begin(), samples.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
   return samples[std::min(index, samples.size() - 1)];
 }
 

@@ -24,7 +24,7 @@ struct ServeOptions {
   std::optional<std::filesystem::path> web_root;
   std::optional<std::filesystem::path> update_root;
   std::size_t max_json_kb = 1024;
-  std::size_t max_upload_kb = 5 * 1024;
+  std::size_t max_upload_kb = std::size_t{5} * 1024;
 };
 
 struct SeedOptions {

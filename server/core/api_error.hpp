@@ -24,35 +24,30 @@ enum class ErrorCode : int {
 
 class ApiError : public std::runtime_error {
  public:
-  ApiError(ErrorCode code, std::string message)
-      : std::runtime_error(std::move(message)), code_(code) {}
+  ApiError(ErrorCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
   [[nodiscard]] ErrorCode code() const { return code_; }
 
  private:
   ErrorCode code_;
 };
 
-inline ApiError invalid(std::string message) { return {ErrorCode::kInvalid, std::move(message)}; }
-inline ApiError unauthorized(std::string message = "登录状态已失效，请重新登录") {
-  return {ErrorCode::kUnauthorized, std::move(message)};
+inline ApiError invalid(const std::string& message) { return {ErrorCode::kInvalid, message}; }
+inline ApiError unauthorized(const std::string& message = "登录状态已失效，请重新登录") {
+  return {ErrorCode::kUnauthorized, message};
 }
-inline ApiError forbidden(std::string message = "没有操作权限") {
-  return {ErrorCode::kForbidden, std::move(message)};
+inline ApiError forbidden(const std::string& message = "没有操作权限") {
+  return {ErrorCode::kForbidden, message};
 }
-inline ApiError not_found(std::string message) {
-  return {ErrorCode::kNotFound, std::move(message)};
+inline ApiError not_found(const std::string& message) { return {ErrorCode::kNotFound, message}; }
+inline ApiError conflict(const std::string& message) { return {ErrorCode::kConflict, message}; }
+inline ApiError refused(const std::string& message) { return {ErrorCode::kRefused, message}; }
+inline ApiError too_many(const std::string& message) { return {ErrorCode::kTooMany, message}; }
+inline ApiError too_large(const std::string& message) { return {ErrorCode::kTooLarge, message}; }
+inline ApiError unsupported(const std::string& message) {
+  return {ErrorCode::kUnsupported, message};
 }
-inline ApiError conflict(std::string message) { return {ErrorCode::kConflict, std::move(message)}; }
-inline ApiError refused(std::string message) { return {ErrorCode::kRefused, std::move(message)}; }
-inline ApiError too_many(std::string message) { return {ErrorCode::kTooMany, std::move(message)}; }
-inline ApiError too_large(std::string message) {
-  return {ErrorCode::kTooLarge, std::move(message)};
-}
-inline ApiError unsupported(std::string message) {
-  return {ErrorCode::kUnsupported, std::move(message)};
-}
-inline ApiError unavailable(std::string message) {
-  return {ErrorCode::kUnavailable, std::move(message)};
+inline ApiError unavailable(const std::string& message) {
+  return {ErrorCode::kUnavailable, message};
 }
 
 }  // namespace korva::server

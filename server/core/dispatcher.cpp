@@ -12,7 +12,7 @@
 namespace korva::server {
 namespace {
 
-constexpr std::size_t kMultipartOverhead = 64 * 1024;
+constexpr std::size_t kMultipartOverhead = std::size_t{64} * 1024;
 
 std::string_view method_name(Method method) {
   switch (method) {

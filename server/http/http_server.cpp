@@ -221,11 +221,11 @@ korva::Status run_http_server(const HttpOptions& options, const Dispatcher& disp
   signals.async_wait([&](const restinio::asio_ns::error_code& ec, int signal) {
     if (ec) return;
     spdlog::info("signal {}: stopping", signal);
-    server.close_async([&] { io.stop(); }, [&](std::exception_ptr) { io.stop(); });
+    server.close_async([&] { io.stop(); }, [&](const std::exception_ptr&) { io.stop(); });
   });
   server.open_async(
       [&] { spdlog::info("listening on {}:{}", options.listen.host, options.listen.port); },
-      [&](std::exception_ptr error) {
+      [&](const std::exception_ptr& error) {
         try {
           std::rethrow_exception(error);
         } catch (const std::exception& e) {

@@ -271,7 +271,7 @@ std::optional<std::string> excel_serial_date(std::string_view number_text) {
   const std::int64_t day = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t month = mp < 10 ? mp + 3 : mp - 9;
   const std::int64_t year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char buffer[48];
+  char buffer[64];  // room for any three 64-bit fields, so the compiler sees no truncation
   std::snprintf(buffer, sizeof buffer, "%04lld-%02lld-%02lld", static_cast<long long>(year),
                 static_cast<long long>(month), static_cast<long long>(day));
   return std::string(buffer);

@@ -30,9 +30,9 @@ struct XlsxSheet {
 
 struct XlsxLimits {
   std::size_t max_rows = 10'000;
-  std::size_t max_columns = 64;                        // cells further right are ignored
-  std::size_t max_part_bytes = std::size_t{64} << 20;  // unpacked size of one XML part
-  std::size_t max_cell_bytes = 128 * 1024;             // longer cell text is cut
+  std::size_t max_columns = 64;                         // cells further right are ignored
+  std::size_t max_part_bytes = std::size_t{64} << 20;   // unpacked size of one XML part
+  std::size_t max_cell_bytes = std::size_t{128} << 10;  // longer cell text is cut
   std::size_t max_shared_strings = 1'000'000;
 };
 

@@ -47,12 +47,19 @@ void from_where(Builder& b, const StoreScope& store, const ProductFilter& filter
     b.text(" AND p.id = g.product_id");
     for (std::size_t i = 1; i < plan.grams.size(); ++i) {
       const std::string h = "h" + std::to_string(i);
-      b.text(" AND EXISTS (SELECT 1 FROM product_search_grams " + h + " WHERE " + h +
-             ".store_id = ")
+      b.text(" AND EXISTS (SELECT 1 FROM product_search_grams ")
+          .text(h)
+          .text(" WHERE ")
+          .text(h)
+          .text(".store_id = ")
           .value(store_id)
-          .text(" AND " + h + ".gram = ")
+          .text(" AND ")
+          .text(h)
+          .text(".gram = ")
           .value(plan.grams[i])
-          .text(" AND " + h + ".product_id = g.product_id)");
+          .text(" AND ")
+          .text(h)
+          .text(".product_id = g.product_id)");
     }
   }
   if (filter.type) b.text(" AND p.type = ").value(std::int64_t{*filter.type});

@@ -25,7 +25,7 @@ void check_rate(Ctx& ctx, const std::string& mobile) {
     const auto wait = last + settings.code_resend_interval.count() - now;
     throw too_many("验证码发送过于频繁，请 " + std::to_string(wait) + " 秒后再试");
   }
-  const std::int64_t day_ago = now - 24 * 3600;
+  const std::int64_t day_ago = now - std::int64_t{24} * 3600;
   long long today = 0;
   sql << "SELECT COUNT(*) FROM verify_codes WHERE mobile = :m AND created_at > :t",
       soci::use(mobile), soci::use(day_ago), soci::into(today);

@@ -43,13 +43,14 @@ TEST_F(InputApi, MalformedBodiesAndWrongTypes) {
 
 TEST_F(InputApi, OversizedBodies) {
   const auto admin = login_as_admin();
-  const nlohmann::json big = {{"name", "店"}, {"introduction", std::string(20 * 1024, 'x')}};
+  const nlohmann::json big = {{"name", "店"},
+                              {"introduction", std::string(std::size_t{20} * 1024, 'x')}};
   const auto over = http().post_json("/api/store/form", big, admin);
   ASSERT_EQ(over.status, 200);
   EXPECT_EQ(over.json()["code"], 413);
   EXPECT_EQ(over.json()["msg"], "请求内容过大（上限 8 KB）");
   // Past the transport's own limit the connection is closed without reading on.
-  const auto huge = http().post_raw("/api/store/form", std::string(2 * 1024 * 1024, ' '),
+  const auto huge = http().post_raw("/api/store/form", std::string(std::size_t{2} << 20, ' '),
                                     "application/json", admin);
   EXPECT_NE(huge.status, 200);
   // The server is still there.
@@ -81,7 +82,7 @@ TEST_F(InputApi, UploadsAreImagesOnlyAndServedBackTyped) {
   } refused[] = {
       {"<html><script>alert(1)</script></html>", 415},
       {"%PDF-1.4 not an image", 415},
-      {std::string(20 * 1024, '\xff'), 413},
+      {std::string(std::size_t{20} * 1024, '\xff'), 413},
   };
   for (const auto& r : refused) {
     const auto result = http().upload("/api/store/upload", "file", "x.png", r.bytes, admin);

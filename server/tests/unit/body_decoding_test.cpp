@@ -43,7 +43,8 @@ TEST(JsonBody, NestingIsBounded) {
 
 std::string multipart(const std::string& boundary, const std::vector<std::string>& parts) {
   std::string body;
-  for (const auto& part : parts) body += "--" + boundary + "\r\n" + part + "\r\n";
+  for (const auto& part : parts)
+    body.append("--").append(boundary).append("\r\n").append(part).append("\r\n");
   body += "--" + boundary + "--\r\n";
   return body;
 }

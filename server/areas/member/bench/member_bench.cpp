@@ -22,11 +22,13 @@
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,8 +42,6 @@
 #include "db/database.hpp"
 #include "db/migrate.hpp"
 #include "tests/workbook_fixture.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -129,10 +129,11 @@ int free_port() {
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
   socklen_t length = sizeof address;
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
   ::close(fd);
+  if (!bound) throw std::runtime_error("no free loopback port");
   return ntohs(address.sin_port);
 }
 
@@ -142,6 +143,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& l
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   pid_t pid = -1;
@@ -201,7 +203,8 @@ class Http {
 
 double percentile(std::vector<double> samples, double p) {
   std::sort(samples.begin(), samples.end());
-  const auto index = static_cast<std::size_t>(p * static_cast<double>(samples.size() - 1) + 0.5);
+  const auto index =
+      static_cast<std::size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
   return samples[std::min(index, samples.size() - 1)];
 }
 
@@ -471,6 +474,7 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
   for (const auto& row : rows) {
     name = std::get<std::string>(row[0]);
     mobile = std::get<std::string>(row[1]);
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
     gender = std::get<std::string>(row[2]) == "男" ? 1 : 2;
     number = std::get<std::string>(row[3]);
     number_key = member::upper_ascii(number);
@@ -489,7 +493,11 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
       card_insert.execute(true);
       card_insert.fetch();
       for (const auto& [item, uses] : {std::pair{f.wash, 3LL}, std::pair{f.wax, 2LL}}) {
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by
+        // execute
         product = item;
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by
+        // execute
         count = uses;
         item_insert.execute(true);
       }

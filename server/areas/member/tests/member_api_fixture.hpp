@@ -50,12 +50,23 @@ class MemberApiTest : public ApiTest {
     const std::string boundary = "----korva-member-test";
     std::string body;
     for (const auto& [name, value] : fields) {
-      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-              "\"\r\n\r\n" + value + "\r\n";
+      body.append("--")
+          .append(boundary)
+          .append("\r\nContent-Disposition: form-data; name=\"")
+          .append(name)
+          .append("\"\r\n\r\n")
+          .append(value)
+          .append("\r\n");
     }
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-            file_name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
-            boundary + "--\r\n";
+    body.append("--")
+        .append(boundary)
+        .append("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"")
+        .append(file_name)
+        .append("\"\r\nContent-Type: application/octet-stream\r\n\r\n")
+        .append(bytes)
+        .append("\r\n--")
+        .append(boundary)
+        .append("--\r\n");
     return http().post_raw(path, body, "multipart/form-data; boundary=" + boundary, token);
   }
 

@@ -37,12 +37,23 @@ class MemberHandlerTest : public HandlerFixture {
     const std::string boundary = "korva-member-boundary";
     std::string body;
     for (const auto& [name, value] : fields) {
-      body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"" + name +
-              "\"\r\n\r\n" + value + "\r\n";
+      body.append("--")
+          .append(boundary)
+          .append("\r\nContent-Disposition: form-data; name=\"")
+          .append(name)
+          .append("\"\r\n\r\n")
+          .append(value)
+          .append("\r\n");
     }
-    body += "--" + boundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"" +
-            file_name + "\"\r\nContent-Type: application/octet-stream\r\n\r\n" + bytes + "\r\n--" +
-            boundary + "--\r\n";
+    body.append("--")
+        .append(boundary)
+        .append("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"")
+        .append(file_name)
+        .append("\"\r\nContent-Type: application/octet-stream\r\n\r\n")
+        .append(bytes)
+        .append("\r\n--")
+        .append(boundary)
+        .append("--\r\n");
     return {body, "multipart/form-data; boundary=" + boundary};
   }
 
@@ -264,6 +275,7 @@ TEST_F(MemberHandlerTest, LedgersKeepTheFigureEqualToTheirSum) {
 
 TEST_F(MemberHandlerTest, BroadAndNarrowSearchesAgree) {
   std::vector<std::int64_t> wangs;
+  wangs.reserve(25);
   for (int i = 0; i < 25; ++i) {
     wangs.push_back(create_member("王" + std::to_string(i), "1390000" + std::to_string(1000 + i)));
   }

@@ -189,8 +189,8 @@ TEST(XlsxReader, RefusesHostileParts) {
   std::string big_rows;
   for (int i = 1; i <= 2000; ++i)
     big_rows += "<row r=\"" + std::to_string(i) + "\"><c><v>1</v></c></row>";
-  const auto bomb =
-      read_first_sheet(workbook_with(big_rows), XlsxLimits{.max_part_bytes = 16 * 1024});
+  const auto bomb = read_first_sheet(workbook_with(big_rows),
+                                     XlsxLimits{.max_part_bytes = std::size_t{16} * 1024});
   ASSERT_FALSE(bomb);
   EXPECT_EQ(bomb.error(), "表格内容过大");
 

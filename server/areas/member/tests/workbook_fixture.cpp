@@ -31,6 +31,7 @@ void write_sheet(lxw_worksheet* sheet, const Rows& rows) {
 
 std::vector<Cell> import_header() {
   std::vector<Cell> header;
+  header.reserve(std::size(kImportColumns));
   for (const auto column : kImportColumns) header.emplace_back(std::string(column));
   return header;
 }
