@@ -4,9 +4,11 @@
 //
 //   korva-shell-asset-bench [rounds] [folder]
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -36,10 +38,19 @@ double time_ms(Fn&& fn) {
   return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// A positive count from the command line, or `fallback` when the text is not a number.
+int count_arg(const char* text, int fallback) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc{} || stop != end) return fallback;
+  return std::max(1, value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 30;
+  const int rounds = argc > 1 ? count_arg(argv[1], 30) : 30;
   const std::filesystem::path folder = argc > 2 ? argv[2] : KORVA_BENCH_UI_DIR;
 
   const frontend::EmbeddedAssetTable& table = frontend::builtin_assets();
@@ -93,8 +104,8 @@ int main(int argc, char** argv) {
   const double b = median(t_builtin);
   const double d = median(t_disk);
   const double h = median(t_hot);
-  std::printf("assets: %zu files, %.1f KiB, from %s\n", keys.size(), raw_bytes / 1024.0,
-              folder.c_str());
+  std::printf("assets: %zu files, %.1f KiB, from %s\n", keys.size(),
+              static_cast<double>(raw_bytes) / 1024.0, folder.c_str());
   const std::string heading = "median of " + std::to_string(rounds) + " rounds (every asset once)";
   std::printf("%-44s %10s\n", heading.c_str(), "ms");
   const double c = median(t_cold);

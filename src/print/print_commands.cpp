@@ -72,7 +72,8 @@ nlohmann::ordered_json outcome_json(const PrintOutcome& outcome) {
 
 platform::CommandHandler list_printers_handler(platform::MainThread& main_thread,
                                                std::shared_ptr<PrintSystem> system) {
-  return [&main_thread, system](const nlohmann::json&, const platform::Reply& reply) {
+  return [&main_thread, system = std::move(system)](const nlohmann::json&,
+                                                    const platform::Reply& reply) {
     auto names = list_printers(main_thread, *system);
     if (!names) {
       reply.fail(names.error());
@@ -84,7 +85,8 @@ platform::CommandHandler list_printers_handler(platform::MainThread& main_thread
 
 platform::CommandHandler print_receipt_silent_handler(platform::MainThread& main_thread,
                                                       std::shared_ptr<PrintSystem> system) {
-  return [&main_thread, system](const nlohmann::json& args, const platform::Reply& reply) {
+  return [&main_thread, system = std::move(system)](const nlohmann::json& args,
+                                                    const platform::Reply& reply) {
     auto bitmap = decode_receipt_bitmap(args);
     if (!bitmap) {
       reply.fail(bitmap.error());
@@ -106,7 +108,8 @@ void print_receipt_silent_text(platform::MainThread& main_thread, PrintSystem& s
 
 platform::TextCommandHandler print_receipt_silent_text_handler(
     platform::MainThread& main_thread, std::shared_ptr<PrintSystem> system) {
-  return [&main_thread, system](std::string_view args_json, const platform::Reply& reply) {
+  return [&main_thread, system = std::move(system)](std::string_view args_json,
+                                                    const platform::Reply& reply) {
     print_receipt_silent_text(main_thread, *system, args_json, reply);
   };
 }

@@ -36,7 +36,7 @@ Status Updater::download_and_install(const std::string& token) {
   bool expected = false;
   if (!busy_.compare_exchange_strong(expected, true)) return fail(std::string(kBusy));
   events_.begin(token);
-  const Status result = run(token);
+  Status result = run(token);
   events_.end(token);
   busy_ = false;
   return result;

@@ -49,7 +49,7 @@ TEST_F(CommandTableTest, AsyncCommandsRunOnTheRuntime) {
     reply.ok("done");
   }));
   auto [reply, sink] = testing::recording_reply("later");
-  table_.dispatch("later", json(), std::move(reply));
+  table_.dispatch("later", json(), reply);
   ASSERT_TRUE(sink->wait());
   EXPECT_EQ(sink->result(), "\"done\"");
   EXPECT_NE(ran_on.get_future().get(), std::this_thread::get_id());

@@ -68,6 +68,7 @@ TEST(EmbeddedAssets, CompressedEntriesDecodeOnceForAllThreads) {
   const EmbeddedAssetTable fresh(shared.entries(), shared.blob());
   const std::string expected = testing::read_file(kFolder / "assets" / "chunk.js");
   std::vector<std::thread> threads;
+  threads.reserve(8);
   std::atomic<int> good{0};
   for (int i = 0; i < 8; ++i) {
     threads.emplace_back([&] {

@@ -34,8 +34,8 @@ TEST(VersionDirName, MustNameOneDirectory) {
   EXPECT_TRUE(is_usable_version_dir_name("202612081617"));
   EXPECT_TRUE(is_usable_version_dir_name("v1.2.3"));
   EXPECT_TRUE(is_usable_version_dir_name("..."));
-  for (std::string bad : {std::string(""), std::string("."), std::string(".."), std::string("a/b"),
-                          std::string("/abs"), std::string("a\0b", 3)}) {
+  for (const std::string& bad : {std::string(""), std::string("."), std::string(".."),
+                                 std::string("a/b"), std::string("/abs"), std::string("a\0b", 3)}) {
     EXPECT_FALSE(is_usable_version_dir_name(bad)) << bad;
   }
 }

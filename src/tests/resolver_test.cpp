@@ -215,6 +215,7 @@ TEST_F(ResolverTest, ConcurrentRequestsWhileTheSourceChanges) {
     }
   });
   std::vector<std::thread> readers;
+  readers.reserve(4);
   std::atomic<int> bad{0};
   for (int t = 0; t < 4; ++t) {
     readers.emplace_back([&] {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <map>
 #include <vector>
@@ -13,8 +14,6 @@
 #include "frontend/asset_table.hpp"
 #include "temp_dir.hpp"
 #include "zip_builder.hpp"
-
-extern char** environ;
 
 namespace korva::hotupdate {
 namespace {
@@ -30,7 +29,8 @@ constexpr int kCrashed = 86;
 Files package(const std::string& tag, int count) {
   Files files{{"index.html", "<p>" + tag + "</p>"}};
   for (int i = 0; i < count; ++i) {
-    files["assets/" + tag + "-" + std::to_string(i) + ".js"] = std::string(1000 + i, 'a' + i % 26);
+    files["assets/" + tag + "-" + std::to_string(i) + ".js"] =
+        std::string(1000 + i, static_cast<char>('a' + i % 26));
   }
   return files;
 }
@@ -50,6 +50,7 @@ int run_child(const std::filesystem::path& root, const std::string& version,
   }
   if (!crash_at.empty()) env_text.push_back("KORVA_TEST_CRASH_AT=" + crash_at);
   std::vector<char*> envp;
+  envp.reserve(env_text.size() + 1);
   for (auto& e : env_text) envp.push_back(e.data());
   envp.push_back(nullptr);
   std::string program = KORVA_INSTALL_CHILD;

@@ -7,11 +7,14 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -25,8 +28,6 @@
 #include "print/cups_print_system.hpp"
 #include "print/print_commands.hpp"
 #include "print/receipt_pdf.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -72,6 +73,7 @@ double median(std::vector<double> values) {
 
 int run_lp(const std::vector<std::string>& args) {
   std::vector<char*> argv;
+  argv.reserve(args.size() + 1);
   for (const auto& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   posix_spawn_file_actions_t actions;
@@ -86,6 +88,15 @@ int run_lp(const std::vector<std::string>& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// A positive count from the command line, or `fallback` when the text is not a number.
+int count_arg(const char* text, int fallback) {
+  int value = 0;
+  const char* end = text + std::strlen(text);
+  const auto [stop, error] = std::from_chars(text, end, value);
+  if (error != std::errc{} || stop != end) return fallback;
+  return std::max(1, value);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,7 +105,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string queue = argv[1];
-  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 20;
+  const int rounds = argc > 2 ? count_arg(argv[2], 20) : 20;
   constexpr std::uint32_t kWidth = 438;
   constexpr std::uint32_t kHeight = 1200;
   constexpr std::uint32_t kHeightMm = 100;

@@ -30,7 +30,10 @@ void check_premultiplied(const ReceiptImage& image) {
   for (std::uint32_t y = 0; y < image.height(); ++y) {
     for (std::uint32_t x = 0; x < image.width(); ++x) {
       std::uint32_t word = 0;
-      std::memcpy(&word, data + static_cast<std::ptrdiff_t>(y) * stride + x * 4, sizeof word);
+      std::memcpy(
+          &word,
+          data + static_cast<std::ptrdiff_t>(y) * stride + static_cast<std::ptrdiff_t>(x) * 4,
+          sizeof word);
       const std::uint32_t alpha = word >> 24U;
       require((word >> 16U & 0xFFU) <= alpha && (word >> 8U & 0xFFU) <= alpha &&
               (word & 0xFFU) <= alpha);

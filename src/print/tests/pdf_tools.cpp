@@ -50,9 +50,12 @@ std::optional<PdfInfo> pdf_info(const std::filesystem::path& pdf) {
   std::string line;
   while (std::getline(lines, line)) {
     if (line.starts_with("Pages:")) {
-      info.pages = std::atoi(line.c_str() + 6);
+      std::istringstream(line.substr(6)) >> info.pages;
     } else if (line.starts_with("Page size:")) {
-      std::sscanf(line.c_str() + 10, " %lf x %lf", &info.width_pt, &info.height_pt);
+      // "Page size:      164.41 x 283.46 pts"
+      std::istringstream size(line.substr(10));
+      std::string by;
+      size >> info.width_pt >> by >> info.height_pt;
     }
   }
   return info;

@@ -47,7 +47,7 @@ TEST(CheckBitmap, ReportsExpectedAndActualByteCounts) {
       {2, 3, 23, "小票位图数据不完整：期望 24 字节，实际 23 字节"},
       {2, 3, 25, "小票位图数据不完整：期望 24 字节，实际 25 字节"},
       {1, 1, 0, "小票位图数据不完整：期望 4 字节，实际 0 字节"},
-      {438, 1200, 438 * 4 * 1200, nullptr},
+      {438, 1200, std::size_t{438} * 4 * 1200, nullptr},
       // 65536 × 4 × 65536 = 2^34 does not fit 32 bits.
       {65536, 65536, 0, "小票位图数据不完整：期望 17179869184 字节，实际 0 字节"},
       // 2^31 × 4 × 2^31 = 2^64 would wrap to 0 in 64 bits and match an empty buffer.

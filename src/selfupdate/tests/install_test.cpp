@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
+#include <utility>
+
 #include "test_key.hpp"
 
 namespace korva::selfupdate {
@@ -19,7 +22,7 @@ const std::string kNew = "#!/bin/sh\necho new build\n" + std::string(50000, '#')
 
 // Feeds `bytes` in chunks of 1000, then reports `error` when given.
 BuildSource chunks(const std::string& bytes, std::string error = {}) {
-  return [bytes, error](const ChunkWriter& write) -> Status {
+  return [bytes, error = std::move(error)](const ChunkWriter& write) -> Status {
     for (std::size_t at = 0; at < bytes.size(); at += 1000) {
       if (auto ok = write(std::string_view(bytes).substr(at, 1000)); !ok) return ok;
     }
@@ -30,8 +33,8 @@ BuildSource chunks(const std::string& bytes, std::string error = {}) {
 
 class InstallTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { key_ = new TestKey(); }
-  static void TearDownTestSuite() { delete key_; }
+  static void SetUpTestSuite() { key_ = std::make_unique<TestKey>(); }
+  static void TearDownTestSuite() { key_.reset(); }
 
   void SetUp() override {
     installed_ = dir_.path() / "korva-store-admin";
@@ -52,11 +55,11 @@ class InstallTest : public ::testing::Test {
     EXPECT_EQ(entries, 1U);
   }
 
-  static TestKey* key_;
+  static std::unique_ptr<TestKey> key_;
   TempDir dir_;
   fs::path installed_;
 };
-TestKey* InstallTest::key_ = nullptr;
+std::unique_ptr<TestKey> InstallTest::key_;
 
 TEST_F(InstallTest, SignedBuildReplacesTheInstalledOneKeepingItsMode) {
   const auto done = install_build(installed_, key(), sig(kNew), chunks(kNew));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <nlohmann/json.hpp>
 
 #include "selfupdate/events.hpp"
@@ -24,8 +25,8 @@ const std::string kNew = "new shell build " + std::string(100000, 'n');
 
 class UpdaterTest : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { key_ = new TestKey(); }
-  static void TearDownTestSuite() { delete key_; }
+  static void SetUpTestSuite() { key_ = std::make_unique<TestKey>(); }
+  static void TearDownTestSuite() { key_.reset(); }
 
   void SetUp() override {
     installed_ = dir_.path() / "korva-store-admin";
@@ -53,13 +54,13 @@ class UpdaterTest : public ::testing::Test {
     server_.set("/desktop/updater/build.bin", CannedResponse{.body = build});
   }
 
-  static TestKey* key_;
+  static std::unique_ptr<TestKey> key_;
   TempDir dir_;
   std::filesystem::path installed_;
   TestHttpServer server_;
   app::MapEnvironment env_;
 };
-TestKey* UpdaterTest::key_ = nullptr;
+std::unique_ptr<TestKey> UpdaterTest::key_;
 
 TEST_F(UpdaterTest, ManifestAddressFollowsTheUpdateBase) {
   EXPECT_EQ(updater().manifest_url(), server_.url("/desktop/updater/latest.json"));
