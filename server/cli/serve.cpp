@@ -52,7 +52,8 @@ int serve(ServeOptions options) {
   HttpOptions http;
   http.listen = *listen;
   http.threads = threads;
-  http.max_body_bytes = std::max(settings.max_json_bytes, settings.max_upload_bytes + std::size_t{64} * 1024);
+  http.max_body_bytes =
+      std::max(settings.max_json_bytes, settings.max_upload_bytes + std::size_t{64} * 1024);
   http.web_root = options.web_root;
   http.update_root = options.update_root;
   spdlog::info("korva-server: {} routes, database {}, {} threads", routes.all().size(),
