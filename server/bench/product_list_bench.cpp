@@ -124,9 +124,9 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
            kSizes[random() % kSizes.size()];
     bar_code = bar_code_of(random);
     key = product::search_key(name, bar_code);
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     type = name.find("洗车") != std::string::npos || name.find("剪发") != std::string::npos ? 2 : 1;
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     price = static_cast<long long>(100 + random() % 50000);
     insert.execute(true);
     for (const auto gram : product::item_grams(name, bar_code)) grams.emplace_back(gram, id);

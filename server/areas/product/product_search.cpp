@@ -49,7 +49,7 @@ void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product
                       "VALUES (:s, :g, :p)",
        soci::use(store_id), soci::use(gram), soci::use(product_id));
   for (const auto g : grams) {
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     gram = g;
     insert.execute(true);
   }
@@ -65,7 +65,7 @@ void remove_grams(soci::session& sql, const StoreScope& store, std::int64_t prod
                       "AND product_id = :p",
        soci::use(store_id), soci::use(gram), soci::use(product_id));
   for (const auto g : grams) {
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     gram = g;
     remove.execute(true);
   }

@@ -474,7 +474,7 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
   for (const auto& row : rows) {
     name = std::get<std::string>(row[0]);
     mobile = std::get<std::string>(row[1]);
-    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by execute
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     gender = std::get<std::string>(row[2]) == "男" ? 1 : 2;
     number = std::get<std::string>(row[3]);
     number_key = member::upper_ascii(number);
@@ -493,11 +493,9 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
       card_insert.execute(true);
       card_insert.fetch();
       for (const auto& [item, uses] : {std::pair{f.wash, 3LL}, std::pair{f.wax, 2LL}}) {
-        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by
-        // execute
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
         product = item;
-        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): bound to the statement, read by
-        // execute
+        // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
         count = uses;
         item_insert.execute(true);
       }
