@@ -16,8 +16,6 @@
 #include <sstream>
 #include <thread>
 
-extern char** environ;
-
 namespace korva::apitest {
 namespace {
 
@@ -216,7 +214,7 @@ std::string ServerProcess::run_cli(std::vector<std::string> args) const {
   const pid_t pid = spawn(argv, out);
   EXPECT_GT(pid, 0);
   const int status = pid > 0 ? wait_exit(pid) : -1;
-  const auto text = read_file(out);
+  auto text = read_file(out);
   EXPECT_EQ(status, 0) << args.front() << " failed:\n" << text;
   return text;
 }

@@ -207,7 +207,7 @@ struct CappedDownload {
 };
 
 TEST_F(FetchTest, DownloadCapRefusesAnnouncedOrReceivedExcess) {
-  constexpr std::size_t kCap = 64 * 1024;
+  constexpr std::size_t kCap = std::size_t{64} * 1024;
   const PackageLimits limits{.max_download_bytes = kCap};
   const std::string at_cap(kCap, 'a');
   const std::string over(kCap + 1, 'o');

@@ -150,7 +150,9 @@ void TestHttpServer::handle(int client) {
   if (!response.omit_content_length)
     head += "Content-Length: " + std::to_string(announced) + "\r\n";
   head += "Connection: close\r\n";
-  for (const auto& [name, value] : response.headers) head += name + ": " + value + "\r\n";
+  for (const auto& [name, value] : response.headers) {
+    head.append(name).append(": ").append(value).append("\r\n");
+  }
   head += "\r\n";
   send_all(client, head);
   std::string_view body = response.body;

@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
     // What the shell does with a page call: parse the message text, take the arguments,
     // run the command, serialise the outcome.
     const auto parsed = nlohmann::json::parse(message_text);
-    const nlohmann::json args = parsed.at("args");
+    const nlohmann::json& args = parsed.at("args");
     auto sink = std::make_shared<ResultSink>();
     handler(args, platform::Reply("print_receipt_silent", sink));
     return sink->text;
@@ -245,7 +245,7 @@ int main(int argc, char** argv) {
   const double text = median(text_ms);
   const double by_lp = median(lp_ms);
   std::printf("receipt %ux%u, heightMm %u, %d rounds, JSON message %.1f MB\n", kWidth, kHeight,
-              kHeightMm, rounds, message_text.size() / 1e6);
+              kHeightMm, rounds, static_cast<double>(message_text.size()) / 1e6);
   std::printf("medians:\n");
   std::printf("  command, JSON document of the arguments: %8.2f ms  (ratio to lp %.2f)\n", bridge,
               bridge / by_lp);
@@ -254,7 +254,7 @@ int main(int argc, char** argv) {
       text, text / by_lp);
   std::printf(
       "  command, pixels packed (%3.0f kB):        %8.2f ms  (ratio to lp %.2f, goal <= 1.5)\n",
-      packed_text.size() / 1e3, median(packed_ms), median(packed_ms) / by_lp);
+      static_cast<double>(packed_text.size()) / 1e3, median(packed_ms), median(packed_ms) / by_lp);
   std::printf("  lp of the same receipt as PDF:           %8.2f ms\n", by_lp);
   std::printf("steps of the packed command (medians):\n");
   std::printf("  read the arguments, unpack the pixels:   %8.2f ms\n", median(unpack_ms));

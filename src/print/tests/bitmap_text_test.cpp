@@ -97,7 +97,7 @@ std::string packed_pixels(const Bytes& bytes) {
 }
 
 TEST(PackedBitmapText, UnpacksThePixelsIntoTheBitmap) {
-  Bytes receipt(438U * 4U * 1200U, 255);
+  Bytes receipt(std::size_t{438} * 4 * 1200, 255);
   for (std::size_t i = 0; i < receipt.size(); i += 97) receipt[i] = static_cast<std::uint8_t>(i);
   const std::string sizes = R"({"width":438,"height":1200,"heightMm":100,"printerName":"小票机"})";
   const std::string text = sizes + packed_pixels(receipt);

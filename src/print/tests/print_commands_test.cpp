@@ -88,6 +88,7 @@ TEST(PrintCommandsThreads, OtherThreadsWaitForTheMainThread) {
   ThreadedMainThread main_thread;
   // Several callers at once: their jobs run one after another on the main thread.
   std::vector<std::future<PrintOutcome>> calls;
+  calls.reserve(4);
   for (int i = 0; i < 4; ++i) {
     calls.push_back(std::async(std::launch::async, [&] {
       return print_receipt_silent(main_thread, system, bitmap("Receipt58"));
@@ -183,10 +184,10 @@ TEST(PrintHandlers, ArgumentTextGivesTheSameAnswers) {
        R"({"ok":true,"message":"已发送到打印机"})", nullptr},
       // Pixels packed by the bridge: the same checks and messages.
       {R"({"width":438,"height":1200,"heightMm":100,"printerName":" Office "})" +
-           packed(438U * 4U * 1200U),
+           packed(std::size_t{438} * 4 * 1200),
        R"({"ok":true,"message":"已发送到打印机"})", nullptr},
       {R"({"width":438,"height":1200,"heightMm":100,"printerName":"Office"})" +
-           packed(438U * 4U * 1200U - 1U),
+           packed(std::size_t{438} * 4 * 1200 - 1),
        R"({"ok":false,"message":"小票位图数据不完整：期望 2102400 字节，实际 2102399 字节"})",
        nullptr},
       {R"({"width":2,"height":3,"heightMm":10,"printerName":"Office"})" + packed(23),

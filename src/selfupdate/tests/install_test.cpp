@@ -78,17 +78,18 @@ TEST_F(InstallTest, FailuresNeverTouchTheInstalledBuild) {
   const struct {
     const char* name;
     Signature signature;
-    BuildSource source;
+    std::string received;  // the bytes the source hands over
+    std::string error;     // then reported by the source when not empty
     std::string_view prefix;
   } cases[] = {
-      {"tampered download", sig(kNew), chunks(tampered), kSignatureFailed},
-      {"truncated download", sig(kNew), chunks(kNew.substr(0, 20000)), kSignatureFailed},
-      {"other key", *parse_signature(other.sign(kNew)), chunks(kNew), kSignatureFailed},
-      {"transfer error", sig(kNew), chunks(kNew, "连接中断"), kDownloadFailed},
-      {"nothing received", sig(kNew), chunks("", "服务器返回 HTTP 404"), kDownloadFailed},
+      {"tampered download", sig(kNew), tampered, "", kSignatureFailed},
+      {"truncated download", sig(kNew), kNew.substr(0, 20000), "", kSignatureFailed},
+      {"other key", *parse_signature(other.sign(kNew)), kNew, "", kSignatureFailed},
+      {"transfer error", sig(kNew), kNew, "连接中断", kDownloadFailed},
+      {"nothing received", sig(kNew), "", "服务器返回 HTTP 404", kDownloadFailed},
   };
   for (const auto& c : cases) {
-    const auto done = install_build(installed_, key(), c.signature, c.source);
+    const auto done = install_build(installed_, key(), c.signature, chunks(c.received, c.error));
     ASSERT_FALSE(done) << c.name;
     EXPECT_EQ(done.error().rfind(c.prefix, 0), 0U) << c.name << ": " << done.error();
     EXPECT_EQ(read_file(installed_), kOld) << c.name;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "test_key.hpp"
 
 namespace korva::selfupdate {
@@ -12,12 +14,12 @@ using testing::TestKey;
 class MinisignTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    key_ = new TestKey();
-    other_ = new TestKey();
+    key_ = std::make_unique<TestKey>();
+    other_ = std::make_unique<TestKey>();
   }
   static void TearDownTestSuite() {
-    delete key_;
-    delete other_;
+    key_.reset();
+    other_.reset();
   }
   static PublicKey public_key(const TestKey& k) {
     auto parsed = parse_public_key(k.public_key_base64());
@@ -30,11 +32,11 @@ class MinisignTest : public ::testing::Test {
     return *parsed;
   }
 
-  static TestKey* key_;
-  static TestKey* other_;
+  static std::unique_ptr<TestKey> key_;
+  static std::unique_ptr<TestKey> other_;
 };
-TestKey* MinisignTest::key_ = nullptr;
-TestKey* MinisignTest::other_ = nullptr;
+std::unique_ptr<TestKey> MinisignTest::key_;
+std::unique_ptr<TestKey> MinisignTest::other_;
 
 const std::string kBuild = std::string(
                                "\x7f"
