@@ -35,10 +35,12 @@ int GtkShell::run(std::function<Status(Shell&)> startup) {
   // Software drawing, like a browser without GPU: the interface is forms and tables, and GL
   // through a software rasteriser (no GPU, a remote or virtual display) costs about 100 MB per
   // process. GDK would still open a GL context for every display it opens (in the UI and the
-  // web process) although nothing draws with it. An explicit GSK_RENDERER or GDK_DEBUG still
-  // wins.
+  // web process) although nothing draws with it, and WebKit's DMA-BUF path would import every
+  // frame through EGL; software frames travel in shared memory instead. Explicit values of these
+  // variables still win.
   g_setenv("GSK_RENDERER", "cairo", FALSE);
   g_setenv("GDK_DEBUG", "gl-disable", FALSE);
+  g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   app_ = adopt(gtk_application_new(options_.application_id.c_str(), G_APPLICATION_NON_UNIQUE));
   g_signal_connect(app_.get(), "activate", G_CALLBACK(on_activate), this);
   // The shell's own options are read by main(); GTK gets the program name only.
