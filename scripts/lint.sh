@@ -30,8 +30,9 @@ fi
 
 # Only the project's own sources: generated files in the build folder (embedded assets,
 # migrations) also live under src/ and server/ paths there.
-files="^${root}/(src|server|common)/"
-[ -n "$narrow" ] && files="^${root}/.*${narrow}"
+root_re="$(printf '%s' "$root" | sed 's/[][\\.^$*+?(){}|]/\\&/g')"
+files="^${root_re}/(src|server|common)/"
+[ -n "$narrow" ] && files="^${root_re}/.*${narrow}"
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
