@@ -32,7 +32,7 @@ fi
 # migrations) also live under src/ and server/ paths there.
 root_re="$(printf '%s' "$root" | sed 's/[][\\.^$*+?(){}|]/\\&/g')"
 files="^${root_re}/(src|server|common)/"
-[ -n "$narrow" ] && files="^${root_re}/.*${narrow}"
+[ -n "$narrow" ] && files="^${root_re}/.*(${narrow})"
 
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT
