@@ -24,7 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kCopyBuffer = 256 * 1024;
+constexpr std::size_t kCopyBuffer = std::size_t{256} * 1024;
 constexpr std::string_view kUnpackFailed = "解压文件失败：";
 
 std::string errno_text(int code, const fs::path& path) {
