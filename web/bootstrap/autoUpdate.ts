@@ -18,6 +18,8 @@ export interface AutoUpdateDeps {
   session: Pick<Storage, 'getItem' | 'setItem'>;
   local: Pick<Storage, 'setItem'>;
   location: Pick<Location, 'pathname' | 'replace' | 'reload'>;
+  /** Settles once the router's first navigation has ended (a guard may move to the login screen). */
+  routeReady: () => Promise<unknown>;
   readBuildVersion: () => Promise<string>;
   desktopInfo: () => Promise<DesktopInfo>;
   checkClientUpdate: () => Promise<ClientUpdate | null>;
@@ -41,6 +43,7 @@ export function defaultAutoUpdateDeps(): AutoUpdateDeps {
     session: window.sessionStorage,
     local: window.localStorage,
     location: window.location,
+    routeReady: () => Promise.resolve(),
     readBuildVersion: () => readBuildVersion(),
     desktopInfo: desktop.desktopInfo,
     checkClientUpdate: client.checkClientUpdate,
@@ -112,6 +115,11 @@ export async function interfaceStep(deps: AutoUpdateDeps): Promise<boolean> {
   }
   if (current && current !== loaded) return reloadToVersion(deps, current);
 
+  try {
+    await deps.routeReady();
+  } catch {
+    // A failed first navigation leaves the address where it was.
+  }
   if (deps.location.pathname.startsWith('/login')) return false;
   for (let attempt = 0; attempt < POLL_ATTEMPTS; attempt += 1) {
     await deps.sleep(POLL_INTERVAL_MS);

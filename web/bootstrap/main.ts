@@ -33,6 +33,8 @@ app.mount('#app');
 // The automatic desktop update runs in the background, once per window, only in the shell.
 if (isDesktop) {
   import('./autoUpdate')
-    .then(({ runAutoUpdate }) => runAutoUpdate())
+    .then(({ runAutoUpdate, defaultAutoUpdateDeps }) =>
+      runAutoUpdate({ ...defaultAutoUpdateDeps(), routeReady: () => router.isReady() }),
+    )
     .catch((error: unknown) => console.warn('[auto-update] 启动检查失败', error));
 }

@@ -26,6 +26,10 @@ interface Scenario {
   client?: { version: string } | null | Error;
   download?: Error;
   session?: Record<string, string>;
+  /** Where the router's first navigation ends (the address before it is `path`). */
+  landsOn?: string;
+  /** The first navigation fails. */
+  navigationFails?: boolean;
 }
 
 function setup(scenario: Scenario = {}) {
@@ -44,6 +48,10 @@ function setup(scenario: Scenario = {}) {
     session,
     local,
     location,
+    routeReady: vi.fn(async () => {
+      if (scenario.landsOn) location.pathname = scenario.landsOn;
+      if (scenario.navigationFails) throw new Error('navigation aborted');
+    }),
     readBuildVersion: vi.fn(async () => scenario.loaded ?? '202601010000'),
     desktopInfo: vi.fn(async () => {
       const next = served.length > 1 ? served.shift()! : served[0];
@@ -160,6 +168,25 @@ describe('automatic update at window start', () => {
     await runAutoUpdate(deps);
     expect(sleeps).toEqual([]);
     expect(deps.desktopInfo).toHaveBeenCalledTimes(1);
+  });
+
+  it.each([
+    { name: 'a guard sends the first navigation to the login screen', landsOn: '/login', polls: 0 },
+    {
+      name: 'the first navigation stays on the main screen',
+      landsOn: '/dashboard',
+      polls: POLL_ATTEMPTS,
+    },
+    {
+      name: 'the first navigation fails where it was',
+      navigationFails: true,
+      polls: POLL_ATTEMPTS,
+    },
+  ])('decides on the screen after the first navigation: $name', async (scenario) => {
+    const { deps, sleeps } = setup({ path: '/', ...scenario });
+    await runAutoUpdate(deps);
+    expect(deps.routeReady).toHaveBeenCalledTimes(1);
+    expect(sleeps).toHaveLength(scenario.polls);
   });
 
   it('treats a failing desktop_info as the loaded version', async () => {
