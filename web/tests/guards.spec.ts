@@ -11,6 +11,8 @@ vi.mock('@/api/auth', () => ({
   logout: vi.fn(),
 }));
 vi.mock('@/api/menu', () => ({ getMenuList: vi.fn() }));
+// The progress bar finishes on a timer that would outlive the test's document.
+vi.mock('nprogress', () => ({ default: { start: vi.fn(), done: vi.fn(), configure: vi.fn() } }));
 
 const auth = await import('@/api/auth');
 const menuApi = await import('@/api/menu');

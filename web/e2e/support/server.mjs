@@ -59,6 +59,7 @@ export async function startServer({ bin, webRoot }) {
   const port = await freePort();
   const base = `http://127.0.0.1:${port}`;
   const log = [];
+  let stopping = false;
   const child = spawn(
     bin,
     [
@@ -77,6 +78,13 @@ export async function startServer({ bin, webRoot }) {
   child.stdout.on('data', (chunk) => log.push(String(chunk)));
   child.stderr.on('data', (chunk) => log.push(String(chunk)));
   await waitUntilUp(base, child, log);
+  child.once('exit', (code, signal) => {
+    if (!stopping) {
+      console.error(
+        `korva-server ended during the tests (code ${code}, signal ${signal}):\n${log.join('')}`,
+      );
+    }
+  });
 
   return {
     base,
@@ -93,6 +101,7 @@ export async function startServer({ bin, webRoot }) {
       return lines.filter((l) => l.mobile === mobile && l.code).at(-1)?.code;
     },
     async stop() {
+      stopping = true;
       if (child.exitCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
         process.kill(child.pid, 'SIGTERM');
