@@ -234,6 +234,9 @@ korva::Status run_http_server(const HttpOptions& options, const Dispatcher& disp
         io.stop();
       });
 
+  // A browser that drops a connection while a file is being sent must not end the server:
+  // without this, writing to the closed socket raises SIGPIPE, whose default kills the process.
+  std::signal(SIGPIPE, SIG_IGN);
   std::vector<std::thread> pool;
   const std::size_t threads = std::max<std::size_t>(options.threads, 1);
   pool.reserve(threads);

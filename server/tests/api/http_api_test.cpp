@@ -1,4 +1,9 @@
 // The HTTP side: CORS, unknown paths and methods, the built interface and update files.
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <array>
 #include <fstream>
 
 #include "harness.hpp"
@@ -87,6 +92,35 @@ TEST_F(HttpApi, ServesTheInterfaceWithFallback) {
             200);  // a route name, answered by index.html
   EXPECT_EQ(http().get("/%2e%2e/%2e%2e/etc/passwd").body, root.body);
   EXPECT_EQ(http().send("PUT", "/index.html").status, 405);
+}
+
+// A client that resets its connection in the middle of a large file: the server keeps serving.
+TEST_F(HttpApi, SurvivesClientsDroppingLargeDownloads) {
+  {
+    std::ofstream big(web_ / "site" / "assets" / "big.js", std::ios::binary);
+    const std::string line(1023, 'x');
+    for (int i = 0; i < 16 * 1024; ++i) big << line << '\n';  // 16 MiB
+  }
+  const auto& base = server_.base();
+  const int port = std::stoi(base.substr(base.rfind(':') + 1));
+  for (int round = 0; round < 5; ++round) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    const std::string request = "GET /assets/big.js HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
+    ASSERT_EQ(::send(fd, request.data(), request.size(), 0), static_cast<ssize_t>(request.size()));
+    std::array<char, 4096> head{};
+    ASSERT_GT(::recv(fd, head.data(), head.size(), 0), 0);  // the answer has started
+    const linger reset{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    ::close(fd);  // RST while the server still has megabytes to send
+    EXPECT_EQ(http().get("/").status, 200) << server_.log();
+  }
+  EXPECT_EQ(http().get("/assets/app.js").status, 200) << server_.log();
 }
 
 TEST_F(HttpApi, ServesUpdateFilesUnderDesktop) {
