@@ -11,6 +11,7 @@
 #include <string>
 
 #include "harness.hpp"
+#include "multipart_body.hpp"
 
 namespace korva::apitest {
 
@@ -47,27 +48,8 @@ class MemberApiTest : public ApiTest {
   HttpResult upload_with(const std::string& path, const std::string& file_name,
                          const std::string& bytes, const std::map<std::string, std::string>& fields,
                          const std::string& token) {
-    const std::string boundary = "----korva-member-test";
-    std::string body;
-    for (const auto& [name, value] : fields) {
-      body.append("--")
-          .append(boundary)
-          .append("\r\nContent-Disposition: form-data; name=\"")
-          .append(name)
-          .append("\"\r\n\r\n")
-          .append(value)
-          .append("\r\n");
-    }
-    body.append("--")
-        .append(boundary)
-        .append("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"")
-        .append(file_name)
-        .append("\"\r\nContent-Type: application/octet-stream\r\n\r\n")
-        .append(bytes)
-        .append("\r\n--")
-        .append(boundary)
-        .append("--\r\n");
-    return http().post_raw(path, body, "multipart/form-data; boundary=" + boundary, token);
+    const auto [body, type] = membertest::multipart_body(file_name, bytes, fields);
+    return http().post_raw(path, body, type, token);
   }
 
   nlohmann::json import(const std::string& bytes, const std::string& token = {}) {

@@ -8,6 +8,7 @@
 #include "core/api_error.hpp"
 #include "db/row_reader.hpp"
 #include "handler_fixture.hpp"
+#include "multipart_body.hpp"
 #include "workbook_fixture.hpp"
 
 namespace korva::server::testing {
@@ -30,37 +31,10 @@ class MemberHandlerTest : public HandlerFixture {
     return answer["data"].value("id", 0);
   }
 
-  // A multipart body with one file part and plain fields.
-  static std::pair<std::string, std::string> multipart(
-      const std::string& file_name, const std::string& bytes,
-      const std::map<std::string, std::string>& fields) {
-    const std::string boundary = "korva-member-boundary";
-    std::string body;
-    for (const auto& [name, value] : fields) {
-      body.append("--")
-          .append(boundary)
-          .append("\r\nContent-Disposition: form-data; name=\"")
-          .append(name)
-          .append("\"\r\n\r\n")
-          .append(value)
-          .append("\r\n");
-    }
-    body.append("--")
-        .append(boundary)
-        .append("\r\nContent-Disposition: form-data; name=\"file\"; filename=\"")
-        .append(file_name)
-        .append("\"\r\nContent-Type: application/octet-stream\r\n\r\n")
-        .append(bytes)
-        .append("\r\n--")
-        .append(boundary)
-        .append("--\r\n");
-    return {body, "multipart/form-data; boundary=" + boundary};
-  }
-
   nlohmann::json upload(const std::string& path, const std::string& file_name,
                         const std::string& bytes, const std::map<std::string, std::string>& fields,
                         const std::string& token) {
-    const auto [body, type] = multipart(file_name, bytes, fields);
+    const auto [body, type] = membertest::multipart_body(file_name, bytes, fields);
     return call(Method::kPost, path, body, token, type);
   }
 
