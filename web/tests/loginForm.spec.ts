@@ -1,8 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { defineComponent } from 'vue';
+import { defineComponent, h } from 'vue';
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { createPinia, setActivePinia, type Pinia } from 'pinia';
-import { createMemoryHistory, createRouter, type Router } from 'vue-router';
+import { createMemoryHistory, createRouter, RouterView, type Router } from 'vue-router';
 
 vi.mock('@/api/auth', () => ({
   login: vi.fn(),
@@ -28,6 +28,8 @@ window.matchMedia = ((query: string) => ({
 
 const ok = <T>(data: T) => Promise.resolve({ code: 0, msg: '', data });
 const Page = defineComponent({ render: () => null });
+// The form as the login route shows it: a successful login navigates away and unmounts it.
+const App = defineComponent({ render: () => h(RouterView) });
 
 let pinia: Pinia;
 let router: Router;
@@ -40,7 +42,7 @@ beforeEach(async () => {
   router = createRouter({
     history: createMemoryHistory(),
     routes: [
-      { path: '/login', name: 'login', component: Page },
+      { path: '/login', name: 'login', component: LoginForm },
       { path: '/dashboard', name: 'Dashboard', component: Page },
       { path: '/order', name: 'Order', component: Page },
     ],
@@ -66,7 +68,7 @@ afterEach(() => {
 
 async function mountAt(path: string) {
   await router.push(path);
-  wrapper = mount(LoginForm, { global: { plugins: [pinia, router] }, attachTo: document.body });
+  wrapper = mount(App, { global: { plugins: [pinia, router] }, attachTo: document.body });
   await flushPromises();
   return wrapper;
 }
