@@ -58,6 +58,16 @@ export function findMenuChain(tree: readonly MenuItem[], name: string): string[]
   return [];
 }
 
+/** The title of the item called `name`, found at any level; undefined when absent. */
+export function menuTitle(menu: readonly MenuItem[], name: string): string | undefined {
+  for (const item of menu) {
+    if (item.name === name) return item.title;
+    const below = menuTitle(item.children ?? [], name);
+    if (below !== undefined) return below;
+  }
+  return undefined;
+}
+
 /** Breadth-first search of a route name through every level of a menu. */
 export function menuHasName(menu: readonly { name: string; children?: unknown[] }[], name: string) {
   const queue = [...menu] as { name: string; children?: unknown[] }[];

@@ -1,16 +1,13 @@
 import { defineAsyncComponent, type Component } from 'vue';
-import NotAvailable from '@/components/NotAvailable.vue';
 
 export interface SettingTab {
   key: string;
   title: string;
   permission: string;
   brandOnly: boolean;
-  /** Loaded when the tab is first shown. */
-  component: Component;
+  /** Loaded when the tab is first shown; absent while the tab's screen is not built yet. */
+  component?: Component;
 }
-
-const later = NotAvailable;
 
 /** The tabs of the store settings screen, in display order. */
 export const SETTING_TABS: SettingTab[] = [
@@ -26,29 +23,25 @@ export const SETTING_TABS: SettingTab[] = [
     title: '分店管理',
     permission: 'brand:branch',
     brandOnly: true,
-    component: later,
   },
   {
     key: 'printer',
     title: '打印设置',
     permission: 'setting:printer',
     brandOnly: false,
-    component: later,
   },
-  { key: 'sms', title: '短信管理', permission: 'setting:sms', brandOnly: false, component: later },
+  { key: 'sms', title: '短信管理', permission: 'setting:sms', brandOnly: false },
   {
     key: 'appointment',
     title: '预约设置',
     permission: 'appointment:config',
     brandOnly: false,
-    component: later,
   },
   {
     key: 'commission',
     title: '业绩提成',
     permission: 'setting:commission',
     brandOnly: false,
-    component: later,
   },
   {
     key: 'data',
@@ -62,7 +55,6 @@ export const SETTING_TABS: SettingTab[] = [
     title: '店铺余额',
     permission: 'mine:money',
     brandOnly: false,
-    component: later,
   },
 ];
 

@@ -6,6 +6,7 @@ import {
   firstLeaf,
   isExternalLink,
   menuHasName,
+  menuTitle,
 } from '@/router/menuTree';
 import { canAccess } from '@/router/permission';
 
@@ -119,6 +120,16 @@ describe('menu look-ups', () => {
     expect(firstLeaf(tree)?.name).toBe('A1x');
     expect(firstLeaf(tree, (node) => node.name !== 'A1x')?.name).toBe('A2');
     expect(firstLeaf([])).toBeUndefined();
+  });
+
+  it('finds the title of an item at any level', () => {
+    const titled = [
+      { name: 'Dashboard', title: '首页' },
+      { name: 'Stock', title: '库存管理', children: [{ name: 'StockQuery', title: '库存查询' }] },
+    ];
+    expect(menuTitle(titled, 'Dashboard')).toBe('首页');
+    expect(menuTitle(titled, 'StockQuery')).toBe('库存查询');
+    expect(menuTitle(titled, 'Notification')).toBeUndefined();
   });
 
   it('searches a name through every level', () => {

@@ -13,7 +13,8 @@ const NOTIFICATION: RouteRecordRaw = {
       path: '/notification',
       name: 'Notification',
       component: NOT_AVAILABLE,
-      meta: { requiresAuth: true },
+      // Not in the server menu: the placeholder takes its name from here.
+      meta: { requiresAuth: true, title: '通知中心' },
     },
   ],
 };
