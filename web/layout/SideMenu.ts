@@ -1,4 +1,4 @@
-import { defineComponent, h, onBeforeUnmount, ref, resolveComponent, type VNode } from 'vue';
+import { defineComponent, h, onBeforeUnmount, ref, resolveComponent, watch, type VNode } from 'vue';
 import { Menu, MenuItem as ArcoMenuItem, SubMenu } from '@arco-design/web-vue';
 import '@arco-design/web-vue/es/menu/style/css.js';
 import { useRoute, useRouter, type RouteLocationNormalized } from 'vue-router';
@@ -47,6 +47,8 @@ export default defineComponent({
     };
     const stop = listenerRouteChange(follow, true);
     onBeforeUnmount(stop);
+    // A menu that arrives after the page opened marks the page's item once it is there.
+    watch(menuTree, () => follow(route));
 
     const icon = (item: MenuItem): (() => VNode) | undefined => {
       const name = item.meta?.icon;

@@ -112,6 +112,19 @@ describe('side menu', () => {
     expect(item('发送记录').classes()).toContain('arco-menu-selected');
   });
 
+  it('marks the page once a menu that arrives later is there', async () => {
+    const appStore = useAppStore();
+    const menu = appStore.serverMenu;
+    appStore.serverMenu = [];
+    const router = makeRouter();
+    await router.push('/sms/record');
+    await mountMenu(router);
+    expect(wrapper!.findAll('.arco-menu-item')).toHaveLength(0);
+    appStore.serverMenu = menu;
+    await flushPromises();
+    expect(item('发送记录').classes()).toContain('arco-menu-selected');
+  });
+
   it('follows later route changes', async () => {
     const router = makeRouter();
     await router.push('/dashboard');
