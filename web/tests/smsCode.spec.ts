@@ -90,6 +90,7 @@ describe('text-message code', () => {
       captcha: 'ab12',
     });
     expect(field.emitted('update:captcha')?.at(-1)).toEqual(['ab12']);
+    expect(field.emitted('sent')).toHaveLength(1);
     await nextTick();
     expect(sendButton().text()).toBe('60s');
     expect(sendButton().attributes('disabled')).toBeDefined();
@@ -114,6 +115,7 @@ describe('text-message code', () => {
     okButton().click();
     await flushPromises();
     expect(field.emitted('error')?.at(-1)).toEqual(['图形验证码错误']);
+    expect(field.emitted('sent')).toBeUndefined();
     expect(auth.getCaptcha).toHaveBeenCalledTimes(2);
     expect(field.emitted('update:captchaKey')?.at(-1)).toEqual(['key-2']);
     expect(sendButton().text()).toBe('获取验证码');
