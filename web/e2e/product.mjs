@@ -4,6 +4,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
+import { apiAs as apiAsAt } from './support/api.mjs';
 import { launchBrowser, newPage } from './support/browser.mjs';
 import { startHarness } from './support/harness.mjs';
 import { ADMIN_MOBILE, CASHIER_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
@@ -55,26 +56,7 @@ async function loginAs(page, mobile) {
 }
 
 /** Calls the API as `mobile` (a fresh login) and answers the envelope. */
-async function apiAs(mobile) {
-  const login = await (
-    await fetch(`${server.base}/api/store/auth/login`, {
-      method: 'POST',
-      headers: { 'Content-Type': 'application/json' },
-      body: JSON.stringify({ mobile, password: DEMO_PASSWORD }),
-    })
-  ).json();
-  assert.equal(login.code, 0, login.msg);
-  const token = login.data.token;
-  const call = async (path, body = {}) =>
-    (
-      await fetch(`${server.base}${path}`, {
-        method: 'POST',
-        headers: { Authorization: `Bearer ${token}`, 'Content-Type': 'application/json' },
-        body: JSON.stringify(body),
-      })
-    ).json();
-  return { token, call };
-}
+const apiAs = (mobile) => apiAsAt(server.base, mobile);
 
 const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
   let c = n;
