@@ -3,6 +3,7 @@
 #include "areas/account/account.hpp"
 #include "areas/auth/auth.hpp"
 #include "areas/captcha/captcha.hpp"
+#include "areas/card/card.hpp"
 #include "areas/common/common.hpp"
 #include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
@@ -25,6 +26,7 @@ RouteTable build_routes(const Settings& settings) {
   menu::add_routes(routes);
   member::add_routes(routes);
   product::add_routes(routes);
+  card::add_routes(routes);
   return routes;
 }
 

@@ -18,6 +18,7 @@ const std::vector<PermissionGroup>& permission_catalogue() {
         {"member:integral-add", "增加积分"},
         {"member:integral-deduct", "扣减积分"},
         {"member:integral-revoke", "撤销积分记录"}}},
+      {"card", "会员卡", {{"card:form", "卡项设置"}}},
       {"order", "订单", {{"order:detail", "订单详情"}, {"order:refund", "订单退款"}}},
       {"product", "商品", {{"product:form", "编辑商品"}, {"product:category", "商品分类"}}},
       {"stock", "库存", {{"stock:query", "库存查询"}, {"stock:in", "入库"}, {"stock:out", "出库"}}},

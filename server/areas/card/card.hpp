@@ -1,0 +1,19 @@
+#pragma once
+// Card products ("卡项设置"): the member cards a store sells. They are created, listed and
+// deleted, never edited: a card members hold is a copy of what was sold, so nothing here can
+// change a card already issued. The list is open to every signed-in account (the cashier's
+// card sale screen reads it); creating and deleting need `card:form`.
+#include <nlohmann/json.hpp>
+
+#include "core/context.hpp"
+#include "core/route.hpp"
+
+namespace korva::server::card {
+
+nlohmann::json list(Ctx& ctx);     // POST /api/store/card/list
+nlohmann::json form(Ctx& ctx);     // POST /api/store/card/form
+nlohmann::json destroy(Ctx& ctx);  // POST /api/store/card/destroy
+
+void add_routes(RouteTable& routes);
+
+}  // namespace korva::server::card
