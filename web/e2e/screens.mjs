@@ -1,6 +1,6 @@
 // The built screens as a new shop owner meets them, in a 1440×900 and a 900×700 window:
 // registering, logging in and out, the not-built pages, the side menu, and every dialog of the
-// product and member screens kept inside the window. Screenshots of the list and dialog
+// product, member and card screens kept inside the window. Screenshots of the list and dialog
 // screens go to e2e/artifacts/screens-<width>x<height>-<screen>.png.
 // Needs KORVA_SERVER_BIN (the server binary) and KORVA_WEB_DIST (a browser build to serve).
 import { after, afterEach, before, describe, it } from 'node:test';
@@ -56,6 +56,14 @@ before(async () => {
     stock: 3,
   });
   assert.equal(product.code, 0, product.msg);
+  const card = await admin.call('/api/store/card/form', {
+    type: 1,
+    name: '窗口次卡',
+    price: 100,
+    products: [{ product_id: product.data.id, number: 5 }],
+    valid_type: 1,
+  });
+  assert.equal(card.code, 0, card.msg);
 });
 
 after(async () => {
@@ -329,6 +337,27 @@ for (const size of SIZES) {
       await checkDialog(page, grade, 'grade-form');
       await closeDialog(page, grade);
       await closeDialog(page, levels);
+    });
+
+    it('keeps the card dialogs inside the window', async () => {
+      const { page } = await open(size);
+      await login(page, ADMIN_MOBILE);
+      await page.goto(`${server.base}/member-card`);
+      const row = page.locator('[data-testid="card-table"] tbody tr', { hasText: '窗口次卡' });
+      await row.waitFor();
+      await settled(page);
+      await shoot(page, 'card-list');
+
+      await page.getByTestId('card-add').click();
+      const form = dialog(page, '新增卡项');
+      await checkDialog(page, form, 'card-form');
+      await closeDialog(page, form);
+
+      await row.getByText('详情').click();
+      const view = dialog(page, '卡项详情');
+      await checkDialog(page, view, 'card-view');
+      await view.getByRole('button', { name: '关闭' }).click();
+      await view.waitFor({ state: 'hidden' });
     });
 
     it('keeps the session-expired dialog inside the window', async () => {

@@ -1,6 +1,5 @@
-// Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const MEMBER_CARD: RouteRecordRaw = {
   path: '/member-card',
@@ -12,7 +11,7 @@ const MEMBER_CARD: RouteRecordRaw = {
     {
       path: '/member-card',
       name: 'MemberCard',
-      component: NOT_AVAILABLE,
+      component: () => import('@/member-card/MemberCardPage.vue'),
       meta: { requiresAuth: true },
     },
   ],
