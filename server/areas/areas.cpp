@@ -4,10 +4,12 @@
 #include "areas/auth/auth.hpp"
 #include "areas/captcha/captcha.hpp"
 #include "areas/card/card.hpp"
+#include "areas/commission/commission.hpp"
 #include "areas/common/common.hpp"
 #include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
 #include "areas/product/product.hpp"
+#include "areas/staff/staff.hpp"
 #include "areas/store/store.hpp"
 #include "areas/upload/upload.hpp"
 #include "areas/verify/verify.hpp"
@@ -27,6 +29,8 @@ RouteTable build_routes(const Settings& settings) {
   member::add_routes(routes);
   product::add_routes(routes);
   card::add_routes(routes);
+  staff::add_routes(routes);
+  commission::add_routes(routes);
   return routes;
 }
 

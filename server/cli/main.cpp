@@ -81,6 +81,10 @@ int main(int argc, char** argv) {
       ->add_option("--member-bind-url", serve.settings.member_bind_url,
                    "Page members open to bind their card (drawn as the member QR code)")
       ->capture_default_str();
+  serve_cmd
+      ->add_option("--staff-bind-url", serve.settings.staff_bind_url,
+                   "Page staff open to bind their account (drawn as the staff QR code)")
+      ->capture_default_str();
   serve_cmd->add_flag("--bench-echo", serve.settings.bench_echo,
                       "Offer POST /api/common/echo (benchmarks)");
 

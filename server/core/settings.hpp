@@ -38,6 +38,8 @@ struct Settings {
   // The member-facing page that binds a member to the shop's messaging account; the member
   // QR code carries it with the store, the member and the member's binding token.
   std::string member_bind_url = "https://korva.example/member/bind";
+  // The staff-facing page that binds a staff member to that account, likewise.
+  std::string staff_bind_url = "https://korva.example/staff/bind";
 
   bool bench_echo = false;  // offers POST /api/common/echo for the benchmark
 };
