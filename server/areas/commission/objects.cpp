@@ -1,5 +1,6 @@
 #include "areas/commission/objects.hpp"
 
+#include "areas/card/card_repo.hpp"
 #include "areas/commission/rule_repo.hpp"
 #include "areas/product/product_repo.hpp"
 
@@ -32,8 +33,12 @@ std::optional<ObjectInfo> find_object(soci::session& sql, const StoreScope& stor
     case kQuickPayments:
       if (id != kQuickPaymentsId) return std::nullopt;
       return ObjectInfo{kQuickPaymentsId, kQuickPaymentsName, std::nullopt, 0};
+    case kCards: {
+      const auto row = card::find_card(sql, store, id);
+      if (!row) return std::nullopt;
+      return ObjectInfo{row->id, row->fields.name, row->fields.price_cents, 0};
+    }
     default:
-      // Card products join when their area lands.
       return std::nullopt;
   }
 }
@@ -52,6 +57,15 @@ ObjectPage object_page(Database& db, soci::session& sql, const StoreScope& store
       out.rows.push_back(
           {row.id, row.fields.name, row.fields.price_cents, row.fields.cost_price_cents});
     }
+    out.total = found.total;
+  } else if (type == kCards) {
+    card::CardFilter filter;
+    filter.keywords = words;
+    filter.page = page;
+    filter.page_size = page_size;
+    const auto found = card::list_cards(sql, store, filter);
+    for (const auto& row : found.rows)
+      out.rows.push_back({row.id, row.fields.name, row.fields.price_cents, 0});
     out.total = found.total;
   } else if (type == kQuickPayments) {
     if (page == 1) out.rows.push_back(*find_object(sql, store, type, kQuickPaymentsId));

@@ -17,7 +17,7 @@ struct ObjectInfo {
   std::int64_t id = 0;
   std::string name{};
   std::optional<std::int64_t> price_cents{};  // none for quick payments ("-")
-  std::int64_t cost_cents = 0;                // cost of one unit, 0 when unknown
+  std::int64_t cost_cents = 0;                // cost of one unit, 0 when unknown (cards)
 };
 
 struct ObjectPage {
@@ -36,7 +36,8 @@ struct Item {
 };
 std::optional<Item> find_item(soci::session& sql, const StoreScope& store, std::int64_t id);
 
-// One page of the kind's objects, newest first, filtered by `words` (name or barcode).
+// One page of the kind's objects in their lists' order, filtered by `words` (items: name or
+// barcode; card products: name).
 ObjectPage object_page(Database& db, soci::session& sql, const StoreScope& store, int type,
                        const std::string& words, std::int64_t page, std::int64_t page_size);
 

@@ -23,6 +23,13 @@ class CommissionApi : public ApiTest {
     manicurist_ =
         id_of(post("/api/store/staff/form", {{"name", "小美"}, {"job_id", nails_}}, admin_));
     trainee_ = id_of(post("/api/store/staff/form", {{"name", "学徒"}}, admin_));
+    card_ = id_of(post("/api/store/card/form",
+                       {{"type", 3},
+                        {"name", "储值一千"},
+                        {"price", 1000},
+                        {"charge_money", "1000"},
+                        {"valid_type", 1}},
+                       admin_));
   }
 
   static long long id_of(const nlohmann::json& answer) {
@@ -80,7 +87,7 @@ class CommissionApi : public ApiTest {
 
   std::string admin_;
   long long hair_ = 0, nails_ = 0, product_ = 0, service_ = 0;
-  long long stylist_ = 0, manicurist_ = 0, trainee_ = 0;
+  long long stylist_ = 0, manicurist_ = 0, trainee_ = 0, card_ = 0;
 };
 
 TEST_F(CommissionApi, RulesOfEachKindRoundTrip) {
@@ -204,7 +211,7 @@ TEST_F(CommissionApi, RuleFormRefusesWhatItCannotKeep) {
       {"a product as a service", 2, product_, nlohmann::json::array(), 404, "服务项目不存在"},
       {"quick payments other than 1", 3, 2, nlohmann::json::array(), 404, nullptr},
       {"an unknown kind", 5, 1, nlohmann::json::array(), 400, nullptr},
-      {"an unknown card", 4, 1, nlohmann::json::array(), 404, "会员卡不存在"},
+      {"an unknown card", 4, 999999, nlohmann::json::array(), 404, "会员卡不存在"},
   };
   for (const auto& b : bad) {
     const auto answer = save_rules(b.kind, b.object, b.configs);
@@ -305,6 +312,24 @@ TEST_F(CommissionApi, CalcFigures) {
     }
   }
 
+  // Selling a card: 2 % of the price as the counter sells it, 5.00 more when requested.
+  ASSERT_EQ(save_rules(4, card_,
+                       {{{"job_id", hair_},
+                         {"type", 2},
+                         {"rate", 2},
+                         {"appoint_type", 1},
+                         {"appoint_value", 5}}})["code"],
+            0);
+  const auto card = post("/api/store/commission/openCard",
+                         {{"card", {{"id", card_}, {"price", 900}}},
+                          {"staffs", {staff(stylist_, 1), staff(manicurist_)}}},
+                         cashier);
+  ASSERT_EQ(card["code"], 0) << card.dump();
+  EXPECT_EQ(card["data"][0]["commission"], 14);
+  EXPECT_EQ(card["data"][0]["appoint_commission"], 5);
+  EXPECT_EQ(card["data"][0]["performance"], 450);
+  EXPECT_EQ(card["data"][1]["commission"], 0);
+
   // With the requested-staff reward off, being requested earns nothing extra.
   set_appoint(false);
   const auto plain = post("/api/store/commission/calc",
@@ -379,12 +404,26 @@ TEST_F(CommissionApi, CalcRefusesIdsOfOtherStoresAndBrands) {
             nlohmann::json::array());
   EXPECT_EQ(post("/api/store/commission/configured", {{"type", 3}}, outsider)["data"],
             nlohmann::json::array());
-  // Card products join with their area; until then every card is unknown.
-  const auto card =
-      post("/api/store/commission/openCard",
-           {{"card", {{"id", 1}, {"price", 100}}}, {"staffs", {{{"id", stylist_}}}}}, admin_);
-  EXPECT_EQ(card["code"], 404);
-  EXPECT_EQ(card["msg"], "会员卡不存在");
+  // Card products of the branch, or deleted ones, are unknown here.
+  const auto branch_card = id_of(post("/api/store/card/form",
+                                      {{"type", 3},
+                                       {"name", "分店储值卡"},
+                                       {"price", 100},
+                                       {"charge_money", "100"},
+                                       {"valid_type", 1}},
+                                      branch));
+  for (const auto id : {branch_card, 999999LL}) {
+    const auto card =
+        post("/api/store/commission/openCard",
+             {{"card", {{"id", id}, {"price", 100}}}, {"staffs", {{{"id", stylist_}}}}}, admin_);
+    EXPECT_EQ(card["code"], 404);
+    EXPECT_EQ(card["msg"], "会员卡不存在");
+  }
+  ASSERT_EQ(post("/api/store/card/destroy", {{"id", card_}}, admin_)["code"], 0);
+  EXPECT_EQ(post("/api/store/commission/openCard",
+                 {{"card", {{"id", card_}, {"price", 100}}}, {"staffs", {{{"id", stylist_}}}}},
+                 admin_)["code"],
+            404);
 }
 
 TEST_F(CommissionApi, DeletingAJobDropsItsRules) {
