@@ -42,6 +42,7 @@ export const SETTING_TABS: SettingTab[] = [
     title: '业绩提成',
     permission: 'setting:commission',
     brandOnly: false,
+    component: defineAsyncComponent(() => import('./commission/CommissionTab.vue')),
   },
   {
     key: 'data',

@@ -1,6 +1,5 @@
-// Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const STAFF: RouteRecordRaw = {
   path: '/staff',
@@ -12,7 +11,7 @@ const STAFF: RouteRecordRaw = {
     {
       path: '/staff',
       name: 'Staff',
-      component: NOT_AVAILABLE,
+      component: () => import('@/staff/StaffPage.vue'),
       meta: { requiresAuth: true },
     },
   ],
