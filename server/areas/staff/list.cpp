@@ -5,7 +5,7 @@
 namespace korva::server::staff {
 
 // Also the cashier's staff dialog, which sends its own filter keys beside `pageSize`; they
-// are ignored.
+// are ignored. Only callers who may edit staff read their permission keys.
 nlohmann::json list(Ctx& ctx) {
   const auto& in = ctx.in();
   StaffFilter filter;
@@ -16,7 +16,8 @@ nlohmann::json list(Ctx& ctx) {
   filter.name = in.text("name", TextRule{.max_chars = 30, .label = "名称"}).value_or("");
   const auto page = list_staff(ctx.db(), ctx.store(), filter);
   nlohmann::json rows = nlohmann::json::array();
-  for (const auto& row : page.rows) rows.push_back(staff_json(row));
+  const bool with_permissions = ctx.caller().holds("staff:form");
+  for (const auto& row : page.rows) rows.push_back(staff_json(row, with_permissions));
   nlohmann::json out = nlohmann::json::object();
   out.emplace("list", std::move(rows));
   out.emplace("total", page.total);

@@ -2,7 +2,7 @@
 
 namespace korva::server::staff {
 
-nlohmann::json staff_json(const StaffRow& row) {
+nlohmann::json staff_json(const StaffRow& row, bool with_permissions) {
   const auto& f = row.fields;
   nlohmann::json out = nlohmann::json::object();
   out.emplace("id", row.id);
@@ -20,7 +20,8 @@ nlohmann::json staff_json(const StaffRow& row) {
     out.emplace("job_id", nullptr);
     out.emplace("job", nullptr);
   }
-  out.emplace("permissions", row.is_admin ? std::vector<std::string>{"*"} : f.permissions);
+  if (with_permissions)
+    out.emplace("permissions", row.is_admin ? std::vector<std::string>{"*"} : f.permissions);
   out.emplace("is_admin", row.is_admin ? 1 : 0);
   out.emplace("is_brand_admin", row.is_brand_admin ? 1 : 0);
   return out;

@@ -8,8 +8,9 @@
 namespace korva::server::staff {
 
 // `id name avatar mobile status job_id job{id name}|null permissions is_admin
-// is_brand_admin`; administrators' permissions read ["*"]. Never a password.
-nlohmann::json staff_json(const StaffRow& row);
+// is_brand_admin`; administrators' permissions read ["*"]. Never a password. Without
+// `with_permissions` (callers who may not edit staff) the keys are left out.
+nlohmann::json staff_json(const StaffRow& row, bool with_permissions = true);
 nlohmann::json job_json(const JobRow& row);
 
 }  // namespace korva::server::staff

@@ -342,6 +342,13 @@ TEST_F(StaffApi, OwnPerformanceOnlyIsRefusedEverywhereElse) {
                             : http().post_json(endpoint.path, {{"id", 1}}, token);
     EXPECT_EQ(answer.json()["code"], 403) << endpoint.path << " " << answer.body;
   }
+  // The staff list is open to the cashier's staff dialog, without anyone's keys.
+  const auto listed = post("/api/store/staff/list", {}, token)["data"]["list"];
+  ASSERT_FALSE(listed.empty());
+  for (const auto& row : listed) {
+    EXPECT_FALSE(row.contains("permissions")) << row.dump();
+    EXPECT_TRUE(row.contains("job"));
+  }
   // What any signed-in account reads still answers.
   for (const auto* path : {"/api/store/auth/info", "/api/store/staff/list", "/api/store/job/list",
                            "/api/store/commission/appointDetail", "/api/store/product/list"}) {
