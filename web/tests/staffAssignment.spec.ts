@@ -326,6 +326,40 @@ describe('the staff assignment logic', () => {
   });
 });
 
+describe('after a deal calculation', () => {
+  it('takes the priced commissions of staff not typed by hand, and the surcharge of all', async () => {
+    const line: Line = {
+      id: 9,
+      staffs: [
+        { id: 1, name: '托尼', commission: 10, is_manual: 0, is_appoint: 0 },
+        { id: 2, name: '小美', commission: 7, is_manual: 1, is_appoint: 1 },
+      ],
+    };
+    const a = await opened(line, vi.fn().mockResolvedValue(undefined));
+    a.applyPricedStaffs(line, [
+      { id: 1, commission: '12.5', appoint_commission: 0 },
+      { id: 2, commission: 9, appoint_commission: 1.5 },
+      { id: 3, commission: 4, appoint_commission: 0 },
+    ]);
+    expect(line.staffs?.map((s) => [s.id, s.commission, s.appoint_commission])).toEqual([
+      [1, 12.5, 0],
+      [2, 7, 1.5],
+    ]);
+    expect(row(a, 1).commission).toBe(12.5);
+    expect(row(a, 2)).toMatchObject({ commission: 7, appoint_commission: 1.5 });
+    expect(row(a, 3).commission).toBeUndefined();
+
+    // Another line's result leaves the open dialog alone.
+    const other: Line = {
+      id: 10,
+      staffs: [{ id: 1, name: '托尼', commission: 1, is_manual: 0, is_appoint: 0 }],
+    };
+    a.applyPricedStaffs(other, { staffs: [{ id: 1, commission: 3, appoint_commission: 0 }] });
+    expect(other.staffs?.[0].commission).toBe(3);
+    expect(row(a, 1).commission).toBe(12.5);
+  });
+});
+
 describe('what each screen asks', () => {
   const ticked = [
     { ...STAFF[0], is_appoint: true },

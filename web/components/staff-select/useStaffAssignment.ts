@@ -199,6 +199,29 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
     followUp?.();
   }
 
+  /**
+   * After a deal calculation (card use): a priced line's `staffs` from the back end give its
+   * staff their `appoint_commission` and, unless typed by hand, their `commission`; the
+   * dialog's ticked rows take the same while it is open for that line.
+   */
+  function applyPricedStaffs(target: L, priced: unknown): void {
+    const byId = new Map(commissionResults(priced).map((entry) => [Number(entry.id), entry]));
+    if (!byId.size) return;
+    for (const staff of target.staffs ?? []) {
+      const result = byId.get(staff.id);
+      if (!result) continue;
+      staff.appoint_commission = numeric(result.appoint_commission);
+      if (!staff.is_manual) staff.commission = numeric(result.commission);
+    }
+    if (!visible.value || line.value !== target) return;
+    for (const row of tickedRows()) {
+      const result = byId.get(row.id);
+      if (!result) continue;
+      row.appoint_commission = numeric(result.appoint_commission);
+      if (!row.is_manual) row.commission = numeric(result.commission);
+    }
+  }
+
   /** "取消": the line stays as it was. */
   function cancel(): void {
     selectedIds.value = [];
@@ -221,6 +244,7 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
     toggleRow,
     setAppoint,
     typeCommission,
+    applyPricedStaffs,
     confirm,
     cancel,
   };
