@@ -14,6 +14,9 @@ nlohmann::json list(Ctx& ctx);     // POST /api/store/card/list
 nlohmann::json form(Ctx& ctx);     // POST /api/store/card/form
 nlohmann::json destroy(Ctx& ctx);  // POST /api/store/card/destroy
 
+// The cards a member holds (brand-wide: a member uses its cards in every store of the brand).
+nlohmann::json member_card_list(Ctx& ctx);  // POST /api/store/member/card/list
+
 void add_routes(RouteTable& routes);
 
 }  // namespace korva::server::card

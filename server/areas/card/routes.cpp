@@ -12,6 +12,13 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = {"card:form"},
               .handler = destroy});
+
+  // The member detail's card tab and the cashier's card payment.
+  routes.add({.path = "/api/store/member/card/list",
+              .access = Access::kStore,
+              .keys = {"member:list", "member:detail", "trade:order", "trade:quick",
+                       "trade:open-card", "trade:usecard"},
+              .handler = member_card_list});
 }
 
 }  // namespace korva::server::card

@@ -121,6 +121,22 @@ std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& sto
   return read_row(raw);
 }
 
+std::vector<ProductRow> products_of_brand(soci::session& sql, const BrandScope& brand,
+                                          const std::vector<std::int64_t>& ids) {
+  std::vector<ProductRow> out;
+  const std::int64_t brand_id = brand.brand_id();
+  for (const std::int64_t id : ids) {
+    soci::row raw;
+    sql << std::string("SELECT ") + kProductColumns +
+               " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND "
+               "c.store_id = p.store_id JOIN stores s ON s.id = p.store_id"
+               " WHERE p.id = :id AND s.brand_id = :b",
+        soci::use(id), soci::use(brand_id), soci::into(raw);
+    if (sql.got_data()) out.push_back(read_row(raw));
+  }
+  return out;
+}
+
 std::int64_t insert_product(soci::session& sql, const StoreScope& store, const ProductFields& f,
                             std::int64_t now) {
   const std::int64_t store_id = store.store_id();

@@ -73,6 +73,11 @@ ProductPage list_products(Database& db, soci::session& sql, const StoreScope& st
 std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store,
                                        std::int64_t id);
 
+// Items of any store of the brand by id, deleted or not: what held cards and orders name.
+// Ids of other brands are left out.
+std::vector<ProductRow> products_of_brand(soci::session& sql, const BrandScope& brand,
+                                          const std::vector<std::int64_t>& ids);
+
 // Inserts the item with its search grams; its stock starts at 0 (the ledger brings it up).
 std::int64_t insert_product(soci::session& sql, const StoreScope& store,
                             const ProductFields& fields, std::int64_t now);
