@@ -21,7 +21,9 @@ struct ServeOptions {
   std::string listen = "127.0.0.1:8080";
   std::size_t threads = 0;  // 0: one per core, at least 2
   std::vector<std::string> cors_origins;
+  std::size_t max_connections = 0;  // 0: what the open-file limit leaves room for
   std::optional<std::filesystem::path> web_root;
+  std::optional<std::string> content_security_policy;  // else the built-in policy
   std::optional<std::filesystem::path> update_root;
   std::size_t max_json_kb = 1024;
   std::size_t max_upload_kb = std::size_t{5} * 1024;

@@ -46,7 +46,14 @@ int main(int argc, char** argv) {
       "--cors-origin", serve.cors_origins,
       "Extra allowed browser origin (repeatable); app://localhost and the server's own origin "
       "are always allowed");
+  serve_cmd->add_option("--max-connections", serve.max_connections,
+                        "Connections open at once; more wait to be accepted (default: half of "
+                        "what the open-file limit leaves after the server's own files, at most "
+                        "4096)");
   serve_cmd->add_option("--web-root", serve.web_root, "Folder of the built interface, served at /");
+  serve_cmd->add_option("--content-security-policy", serve.content_security_policy,
+                        "Content-Security-Policy sent with the interface (default: its own "
+                        "scripts only, no framing)");
   serve_cmd->add_option("--update-root", serve.update_root,
                         "Folder of update files, served under /desktop/");
   serve_cmd->add_option("--public-url", serve.settings.public_url,

@@ -6,6 +6,7 @@
 #include "cli/commands.hpp"
 #include "cli/open_database.hpp"
 #include "core/dispatcher.hpp"
+#include "http/connection_limit.hpp"
 #include "http/http_server.hpp"
 #include "platform/png.hpp"
 #include "platform/qr.hpp"
@@ -52,6 +53,17 @@ int serve(ServeOptions options) {
   HttpOptions http;
   http.listen = *listen;
   http.threads = threads;
+  const std::size_t open_files = raise_open_file_limit();
+  const std::size_t room = default_max_connections(open_files, threads);
+  http.max_connections = options.max_connections > 0 ? options.max_connections : room;
+  if (options.max_connections > room) {
+    spdlog::warn(
+        "--max-connections {} is more than the open-file limit {} leaves room for ({}): the "
+        "server may run out of file descriptors",
+        options.max_connections, open_files, room);
+  }
+  if (options.content_security_policy)
+    http.content_security_policy = *options.content_security_policy;
   http.max_body_bytes =
       std::max(settings.max_json_bytes, settings.max_upload_bytes + std::size_t{64} * 1024);
   http.web_root = options.web_root;

@@ -2,21 +2,64 @@
 
 #include <spdlog/spdlog.h>
 
+#include <charconv>
 #include <chrono>
+#include <climits>
 #include <csignal>
-#include <restinio/all.hpp>
+#include <cstdint>
 #include <thread>
 
 #include "core/api_error.hpp"
 #include "core/body_decoding.hpp"
 #include "core/envelope.hpp"
+#include "http/listener.hpp"
+#include "http/restinio_traits.hpp"
 #include "http/static_files.hpp"
 
 namespace korva::server {
 namespace {
 
-using Traits = restinio::traits_t<restinio::asio_timer_manager_t, restinio::null_logger_t>;
 using RequestHandle = restinio::request_handle_t;
+
+// Set by the parser on a request whose Content-Length is over the body limit; the request is
+// answered 413 and its body never kept. The field is removed from every request first, so a
+// client cannot send it.
+constexpr std::string_view kBodyTooLarge = "X-Korva-Body-Too-Large";
+
+// A body over the limit but at most this many times it is read and dropped, then answered,
+// and the connection stays open; the client sees the answer whatever it does. A larger one is
+// answered from its headers at once and the connection closed, unread: a client still sending
+// it may then see the connection reset before it reads the answer.
+constexpr std::uint64_t kDropFactor = 4;
+
+bool answer_unread(std::uint64_t announced, std::uint64_t limit) {
+  return announced / kDropFactor > limit;
+}
+
+// RESTinio's parser callbacks, with one change: a body announced over the limit no longer
+// fails the parse (which closes the connection without any answer). Its bytes are dropped,
+// or, when it is very large, not read at all (http_parser ends a message at its headers when
+// the callback answers 1).
+http_parser_settings parser_settings() {
+  auto settings = restinio::impl::create_parser_settings<restinio::default_http_methods_t>();
+  settings.on_headers_complete = [](http_parser* parser) -> int {
+    auto* ctx = static_cast<restinio::impl::http_parser_ctx_t*>(parser->data);
+    ctx->m_header.remove_all_of(kBodyTooLarge);
+    const std::uint64_t limit = ctx->m_limits.max_body_size();
+    if (parser->content_length != ULLONG_MAX && parser->content_length > limit) {
+      ctx->m_leading_headers_completed = true;
+      ctx->m_header.set_field(std::string(kBodyTooLarge), std::to_string(parser->content_length));
+      return answer_unread(parser->content_length, limit) ? 1 : 0;
+    }
+    return restinio::impl::restinio_headers_complete_cb(parser);
+  };
+  settings.on_body = [](http_parser* parser, const char* at, std::size_t length) -> int {
+    auto* ctx = static_cast<restinio::impl::http_parser_ctx_t*>(parser->data);
+    if (ctx->m_header.has_field(kBodyTooLarge)) return 0;
+    return restinio::impl::restinio_body_cb(parser, at, length);
+  };
+  return settings;
+}
 
 std::string bearer_of(std::string_view authorization) {
   constexpr std::string_view kScheme = "bearer ";
@@ -42,7 +85,8 @@ class Adapter {
     const std::string path(req->header().path());
     int status = 0;
     try {
-      status = route(req, method, path);
+      status =
+          req->header().has_field(kBodyTooLarge) ? too_large(req, path) : route(req, method, path);
     } catch (const std::exception& e) {
       spdlog::error("{} {}: {}", method.c_str(), path, e.what());
       status = plain(req, restinio::status_internal_server_error(), "服务器内部错误");
@@ -88,7 +132,7 @@ class Adapter {
         const bool hashed = path.rfind("/assets/", 0) == 0;
         return send_file(req, *file, mime_for(*file),
                          hashed ? "public, max-age=31536000, immutable" : "no-cache", origin,
-                         cross_allowed);
+                         cross_allowed, options_.content_security_policy);
       }
     }
     return plain(req, restinio::status_not_found(), "Not Found");
@@ -125,6 +169,31 @@ class Adapter {
     return response.status;
   }
 
+  // The body was announced over the hard limit and dropped. When it was not even read, the
+  // connection closes after the answer, so its bytes are never taken for a next request.
+  int too_large(const RequestHandle& req, const std::string& path) const {
+    const std::string origin(req->header().get_field_or(restinio::http_field::origin, ""));
+    const std::string message =
+        "请求内容过大（上限 " + std::to_string(options_.max_body_bytes / 1024) + " KB）";
+    std::uint64_t announced = 0;
+    const auto field = req->header().get_field_or(kBodyTooLarge, "0");
+    std::from_chars(field.data(), field.data() + field.size(), announced);
+    const bool unread = answer_unread(announced, options_.max_body_bytes);
+    const bool api = path.rfind("/api/", 0) == 0;
+    auto out =
+        req->create_response(api ? restinio::status_ok() : restinio::status_payload_too_large());
+    out.append_header(restinio::http_field::content_type,
+                      api ? "application/json; charset=utf-8" : "text/plain; charset=utf-8");
+    if (api) {
+      out.append_header(restinio::http_field::cache_control, "no-store");
+      add_cors(out, origin, cors_.allows(origin));
+    }
+    if (unread) out.connection_close();
+    out.set_body(api ? envelope_error(ErrorCode::kTooLarge, message) : message);
+    out.done();
+    return api ? 200 : 413;
+  }
+
   int preflight(const RequestHandle& req, const std::string& origin, bool cross_allowed) const {
     if (!cross_allowed) return plain(req, restinio::status_forbidden(), "Origin Not Allowed");
     auto out = req->create_response(restinio::status_no_content());
@@ -143,13 +212,19 @@ class Adapter {
     out.append_header("Vary", "Origin");
   }
 
+  // `policy`: the Content-Security-Policy of the interface's files (which also may not be
+  // framed); empty for uploads and update files.
   static int send_file(const RequestHandle& req, const std::filesystem::path& file,
                        std::string_view mime, std::string_view cache, const std::string& origin,
-                       bool cross_allowed) {
+                       bool cross_allowed, std::string_view policy = {}) {
     auto out = req->create_response(restinio::status_ok());
     out.append_header(restinio::http_field::content_type, std::string(mime));
     out.append_header(restinio::http_field::cache_control, std::string(cache));
     out.append_header("X-Content-Type-Options", "nosniff");
+    if (!policy.empty()) {
+      out.append_header("Content-Security-Policy", std::string(policy));
+      out.append_header("X-Frame-Options", "DENY");
+    }
     add_cors(out, origin, cross_allowed);
     out.set_body(restinio::sendfile(file.string()));
     out.done();
@@ -200,39 +275,44 @@ korva::Result<ListenAddress> parse_listen(const std::string& text) {
 
 korva::Status run_http_server(const HttpOptions& options, const Dispatcher& dispatcher,
                               const CorsPolicy& cors, const UploadStore& uploads) {
+  // Connections hold slots until they end, which may be while the io_context is destroyed.
+  const auto slots = std::make_shared<ConnectionSlots>(options.max_connections);
   restinio::asio_ns::io_context io;
-  auto settings =
-      restinio::server_settings_t<Traits>{}
-          .address(options.listen.host)
-          .port(options.listen.port)
-          .request_handler(Adapter(options, dispatcher, cors, uploads))
-          .incoming_http_msg_limits(
-              restinio::incoming_http_msg_limits_t{}.max_body_size(options.max_body_bytes))
-          .read_next_http_message_timelimit(std::chrono::seconds(60))
-          .write_http_response_timelimit(std::chrono::seconds(60))
-          .handle_request_timeout(std::chrono::seconds(60))
-          .socket_options_setter([](auto& socket_options) {
-            socket_options.set_option(restinio::asio_ns::ip::tcp::no_delay{true});
-          });
-  restinio::http_server_t<Traits> server{restinio::external_io_context(io), std::move(settings)};
+  HttpSettings settings;
+  settings.request_handler(Adapter(options, dispatcher, cors, uploads))
+      .incoming_http_msg_limits(
+          restinio::incoming_http_msg_limits_t{}.max_body_size(options.max_body_bytes))
+      .read_next_http_message_timelimit(std::chrono::seconds(60))
+      .write_http_response_timelimit(std::chrono::seconds(60))
+      .handle_request_timeout(std::chrono::seconds(60))
+      // With one request at a time, a connection whose handler answers at once starts
+      // reading the next request twice: after the handler and again when the answer is
+      // written. When the next request's headers came in between (another thread ran the
+      // read first), the second start resets the half-read request, its body then fails to
+      // parse and the connection closes without an answer. Two slots keep the connection
+      // from being full while the answer is written, and that second start never happens.
+      .max_pipelined_requests(2)
+      .socket_options_setter([](auto& socket_options) {
+        socket_options.set_option(restinio::asio_ns::ip::tcp::no_delay{true});
+      });
+  auto connection_settings = std::make_shared<Listener::ConnectionSettings>(
+      settings, parser_settings(), settings.timer_factory()->create(io));
+  const auto listener = std::make_shared<Listener>(io, settings, connection_settings, slots);
+  if (const auto opened = listener->open(options.listen); !opened) {
+    return korva::prefixed(
+        "无法监听 " + options.listen.host + ":" + std::to_string(options.listen.port) + "：",
+        opened.error());
+  }
+  spdlog::info("listening on {}:{}, at most {} connections", options.listen.host,
+               options.listen.port, options.max_connections);
 
-  std::string failure;
   restinio::asio_ns::signal_set signals(io, SIGINT, SIGTERM);
   signals.async_wait([&](const restinio::asio_ns::error_code& ec, int signal) {
     if (ec) return;
     spdlog::info("signal {}: stopping", signal);
-    server.close_async([&] { io.stop(); }, [&](const std::exception_ptr&) { io.stop(); });
+    listener->close();
+    io.stop();
   });
-  server.open_async(
-      [&] { spdlog::info("listening on {}:{}", options.listen.host, options.listen.port); },
-      [&](const std::exception_ptr& error) {
-        try {
-          std::rethrow_exception(error);
-        } catch (const std::exception& e) {
-          failure = e.what();
-        }
-        io.stop();
-      });
 
   // A browser that drops a connection while a file is being sent must not end the server:
   // without this, writing to the closed socket raises SIGPIPE, whose default kills the process.
@@ -242,10 +322,6 @@ korva::Status run_http_server(const HttpOptions& options, const Dispatcher& disp
   pool.reserve(threads);
   for (std::size_t i = 0; i < threads; ++i) pool.emplace_back([&io] { io.run(); });
   for (auto& thread : pool) thread.join();
-  if (!failure.empty())
-    return korva::prefixed(
-        "无法监听 " + options.listen.host + ":" + std::to_string(options.listen.port) + "：",
-        failure);
   return korva::ok_status();
 }
 

@@ -4,7 +4,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 import { fillTemplate, readZip } from './support/xlsx.mjs';
 
@@ -134,7 +134,8 @@ describe('members', () => {
     await row(page, OTHER.name).waitFor();
 
     await search(page, MEMBER.number);
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () => document.querySelectorAll('[data-testid="member-table"] tbody tr').length === 1,
     );
     assert.deepEqual(await names(page), [MEMBER.name]);

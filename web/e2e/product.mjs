@@ -5,7 +5,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { deflateSync } from 'node:zlib';
 import { apiAs as apiAsAt } from './support/api.mjs';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { startHarness } from './support/harness.mjs';
 import { ADMIN_MOBILE, CASHIER_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
@@ -202,7 +202,8 @@ describe('catalogue', () => {
     await tableRow(page, name).locator('.arco-link', { hasText: '编辑' }).click();
     const form = productForm(page);
     await form.getByText('修改产品').waitFor();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       (value) =>
         document.querySelector(
           '[data-testid="product-form-name"] input, input[data-testid="product-form-name"]',
@@ -224,7 +225,8 @@ describe('catalogue', () => {
 
   it('finds it by its barcode', async () => {
     await search(page, barcode.slice(3));
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelectorAll('[data-testid="product-table"] tbody tr.arco-table-tr').length ===
         1,
@@ -237,7 +239,7 @@ describe('catalogue', () => {
     const form = productForm(page);
     await form.getByText('修改产品').waitFor();
     const online = form.getByTestId('product-form-online');
-    await page.waitForFunction(() =>
+    await waitForPredicate(page, () =>
       document
         .querySelector('[data-testid="product-form-online"]')
         ?.classList.contains('arco-switch-checked'),
@@ -252,7 +254,8 @@ describe('catalogue', () => {
     // Opened again, the switch is off, and saving keeps it off.
     await tableRow(page, renamed).locator('.arco-link', { hasText: '编辑' }).click();
     await form.getByText('修改产品').waitFor();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       (value) =>
         document.querySelector(
           '[data-testid="product-form-name"] input, input[data-testid="product-form-name"]',
@@ -318,7 +321,8 @@ describe('item picker', () => {
     await dialog.getByRole('button', { name: '搜索' }).click();
     const pickRow = (itemName) => dialog.locator('tbody tr', { hasText: itemName });
     await pickRow('拣选测试丙').waitFor();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () => document.querySelectorAll('.arco-modal tbody tr.arco-table-tr').length === 3,
     );
 
@@ -327,7 +331,8 @@ describe('item picker', () => {
     await dialog.getByRole('button', { name: '确定' }).click();
     await dialog.waitFor({ state: 'hidden' });
     const chosen = page.getByTestId('chosen');
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () => document.querySelector('[data-testid="chosen"]')?.dataset.confirms === '1',
     );
     const first = JSON.parse(await chosen.innerText());
@@ -348,7 +353,8 @@ describe('item picker', () => {
     assert.equal(await ticked('拣选测试乙'), true);
     assert.equal(await ticked('拣选测试丙'), false);
     await dialog.getByRole('button', { name: '确定' }).click();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () => document.querySelector('[data-testid="chosen"]')?.dataset.confirms === '2',
     );
     assert.deepEqual(JSON.parse(await chosen.innerText()), first);

@@ -2,7 +2,7 @@
 // Needs KORVA_SERVER_BIN (the server binary) and KORVA_WEB_DIST (a browser build to serve).
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import {
   ADMIN_MOBILE,
   CAPTCHA_ANSWER,
@@ -116,7 +116,7 @@ describe('session', () => {
         .click();
       await page.waitForTimeout(300);
     }
-    await page.waitForFunction(() =>
+    await waitForPredicate(page, () =>
       document.querySelector('.arco-select-view-value')?.textContent?.trim(),
     );
 
@@ -226,7 +226,7 @@ describe('permissions and layout', () => {
     const other = page.locator('.arco-dropdown-option').filter({ hasNotText: before }).first();
     const target = (await other.innerText()).trim();
     await other.click();
-    await page.waitForFunction(() => window.__beforeSwitch === undefined);
+    await waitForPredicate(page, () => window.__beforeSwitch === undefined);
     await page.locator('[data-testid="store-switcher"]').getByText(target).waitFor();
     assert.notEqual(target, before);
     await context.close();
@@ -260,7 +260,8 @@ describe('store settings', () => {
       '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
     );
     await name.waitFor();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelector(
           '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
@@ -281,13 +282,34 @@ describe('store settings', () => {
     await page.goto(`${server.base}/setting?tab=branch`);
     await page.locator('.arco-tabs-tab-active', { hasText: '分店管理' }).first().waitFor();
     await page.goto(`${server.base}/setting?tab=store`);
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelector(
           '[data-testid="store-form-name"] input, input[data-testid="store-form-name"]',
         )?.value === '柯沃演示主店',
     );
     assert.match(pathAndQuery(page), /tab=store/);
+    await context.close();
+  });
+});
+
+describe('content security policy', () => {
+  it('runs the interface within the policy the server sends', async () => {
+    const { context, page } = await open();
+    const violations = [];
+    page.on('console', (message) => {
+      if (/Content Security Policy/i.test(message.text())) violations.push(message.text());
+    });
+    const answer = await page.goto(`${server.base}/login`);
+    assert.match(answer.headers()['content-security-policy'] ?? '', /script-src 'self'/);
+    await login(page, ADMIN_MOBILE);
+    await page.waitForURL((url) => url.pathname !== '/login');
+    for (const path of ['/setting', '/setting?tab=printer', '/']) {
+      await page.goto(`${server.base}${path}`);
+      await page.waitForLoadState('networkidle');
+    }
+    assert.deepEqual(violations, []);
     await context.close();
   });
 });
@@ -303,7 +325,8 @@ describe('passwords', () => {
     const account = page.locator(
       '[data-testid="password-account"] input, input[data-testid="password-account"]',
     );
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       (mobile) =>
         document.querySelector(
           '[data-testid="password-account"] input, input[data-testid="password-account"]',

@@ -7,7 +7,7 @@ import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { mkdirSync } from 'node:fs';
 import { apiAs } from './support/api.mjs';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, CAPTCHA_ANSWER, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
 // Generous: CI runs this beside the other suites on two cores.
@@ -104,7 +104,8 @@ async function shoot(page, screen) {
 
 /** Waits until no dialog, drawer or page transition is running. */
 async function settled(page) {
-  await page.waitForFunction(
+  await waitForPredicate(
+    page,
     () =>
       !document.querySelector(
         '[class*="-enter-active"], [class*="-leave-active"], [class*="-appear-active"]',
@@ -227,7 +228,8 @@ for (const size of SIZES) {
       await captcha.getByPlaceholder('请输入图片验证码').fill('xxxx');
       await captcha.getByRole('button', { name: '确定' }).click();
       const errorLine = page.locator('[data-testid="form-error"]');
-      await page.waitForFunction(
+      await waitForPredicate(
+        page,
         () => document.querySelector('[data-testid="form-error"]')?.textContent?.trim() !== '',
       );
       const refusal = (await errorLine.innerText()).trim();

@@ -5,7 +5,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { apiAs } from './support/api.mjs';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { startHarness } from './support/harness.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
@@ -245,7 +245,8 @@ describe('staff dialog', () => {
     const row = dialog.locator('tbody tr', { hasText: '小李乙' });
     await row.locator('td').nth(2).click();
     const commission = field(row, 'staff-commission');
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelector(
           '[data-testid="staff-commission"] input, input[data-testid="staff-commission"]',
@@ -253,7 +254,8 @@ describe('staff dialog', () => {
     );
     assert.equal(await commission.inputValue(), '8.00');
     await dialog.getByTestId('staff-select-ok').click();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () => document.querySelector('[data-testid="line"]')?.dataset.confirms === '1',
     );
     const staffs = JSON.parse(await page.getByTestId('line').innerText());

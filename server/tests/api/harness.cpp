@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <random>
@@ -48,10 +49,13 @@ int free_port() {
   return port;
 }
 
-// Starts `argv` with stdout and stderr appended to `log`; answers the pid.
-pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log) {
+// Starts `argv` with stdout and stderr appended to `log` (and standard input read from
+// `input` when given); answers the pid.
+pid_t spawn(const std::vector<std::string>& argv, const std::filesystem::path& log,
+            const std::filesystem::path& input = {}) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
+  if (!input.empty()) posix_spawn_file_actions_addopen(&actions, 0, input.c_str(), O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
   std::vector<char*> args;
@@ -205,21 +209,29 @@ std::vector<std::string> ServerProcess::db_args() const {
   return args;
 }
 
-std::string ServerProcess::run_cli(std::vector<std::string> args) const {
+std::string ServerProcess::run_cli(std::vector<std::string> args, const std::string& input,
+                                   int status) const {
   std::vector<std::string> argv = {binary_};
   argv.insert(argv.end(), args.begin(), args.end());
   const auto extra = db_args();
   argv.insert(argv.end(), extra.begin(), extra.end());
-  const auto out = data_dir_ / ("cli-" + random_suffix() + ".log");
-  const pid_t pid = spawn(argv, out);
+  const auto name = "cli-" + random_suffix();
+  const auto out = data_dir_ / (name + ".log");
+  std::filesystem::path in;
+  if (!input.empty()) {
+    in = data_dir_ / (name + ".in");
+    std::ofstream(in, std::ios::binary) << input;
+  }
+  const pid_t pid = spawn(argv, out, in);
   EXPECT_GT(pid, 0);
-  const int status = pid > 0 ? wait_exit(pid) : -1;
+  const int exited = pid > 0 ? wait_exit(pid) : -1;
   auto text = read_file(out);
-  EXPECT_EQ(status, 0) << args.front() << " failed:\n" << text;
+  EXPECT_EQ(exited, status) << args.front() << ":\n" << text;
   return text;
 }
 
-void ServerProcess::start(const std::vector<std::string>& extra_args) {
+void ServerProcess::start(const std::vector<std::string>& extra_args,
+                          const std::vector<std::string>& launcher) {
   binary_ = env_or("KORVA_SERVER_BIN", "");
   ASSERT_FALSE(binary_.empty()) << "KORVA_SERVER_BIN is not set";
   data_dir_ = std::filesystem::temp_directory_path() / ("korva-api-" + random_suffix());
@@ -242,14 +254,15 @@ void ServerProcess::start(const std::vector<std::string>& extra_args) {
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     const int port = free_port();
     base_ = "http://127.0.0.1:" + std::to_string(port);
-    std::vector<std::string> argv = {binary_,
-                                     "serve",
-                                     "--listen",
-                                     "127.0.0.1:" + std::to_string(port),
-                                     "--threads",
-                                     "2",
-                                     "--test-captcha-answer",
-                                     ApiTest::kCaptcha};
+    std::vector<std::string> argv = launcher;
+    for (const auto& arg :
+         std::vector<std::string>{binary_, "serve", "--listen", "127.0.0.1:" + std::to_string(port),
+                                  "--test-captcha-answer", ApiTest::kCaptcha})
+      argv.push_back(arg);
+    if (std::find(extra_args.begin(), extra_args.end(), "--threads") == extra_args.end()) {
+      argv.emplace_back("--threads");
+      argv.emplace_back("2");
+    }
     const auto db = db_args();
     argv.insert(argv.end(), db.begin(), db.end());
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
@@ -298,7 +311,7 @@ void ServerProcess::stop() {
 std::string ServerProcess::log() const { return read_file(data_dir_ / "server.log"); }
 
 void ApiTest::SetUp() {
-  server_.start(server_args());
+  server_.start(server_args(), server_launcher());
   http_ = std::make_unique<HttpClient>(server_.base());
 }
 

@@ -49,12 +49,17 @@ class ServerProcess {
   ServerProcess& operator=(const ServerProcess&) = delete;
   ~ServerProcess() { stop(); }
 
-  // Fresh data dir and database, migrate, seed-demo, then serve with `extra_args`.
-  void start(const std::vector<std::string>& extra_args);
+  // Fresh data dir and database, migrate, seed-demo, then serve with `extra_args` (two
+  // request threads unless they name `--threads`). `launcher` goes in front of the server's
+  // command line (e.g. prlimit with its options).
+  void start(const std::vector<std::string>& extra_args,
+             const std::vector<std::string>& launcher = {});
   void stop();  // SIGTERM to our own pid, then wait
 
-  // Runs a korva-server subcommand against this server's database; answers its stdout.
-  std::string run_cli(std::vector<std::string> args) const;
+  // Runs a korva-server subcommand against this server's database with `input` on its
+  // standard input; answers its output and expects it to exit with `status`.
+  std::string run_cli(std::vector<std::string> args, const std::string& input = {},
+                      int status = 0) const;
 
   [[nodiscard]] const std::string& base() const { return base_; }
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
@@ -85,6 +90,8 @@ class ApiTest : public ::testing::Test {
   void TearDown() override;
   // Extra `serve` options of a test class.
   virtual std::vector<std::string> server_args() const { return {}; }
+  // A command the server is started through (e.g. prlimit), with its arguments.
+  virtual std::vector<std::string> server_launcher() const { return {}; }
 
   // The envelope of a JSON POST / a GET; fails the test unless the answer is HTTP 200 JSON.
   nlohmann::json post(const std::string& path,

@@ -94,6 +94,24 @@ TEST_F(HttpApi, ServesTheInterfaceWithFallback) {
   EXPECT_EQ(http().send("PUT", "/index.html").status, 405);
 }
 
+// The interface may run only its own scripts and may not be framed by other pages.
+TEST_F(HttpApi, InterfaceCarriesItsSecurityHeaders) {
+  for (const auto* path : {"/", "/member/detail", "/assets/app.js"}) {
+    const auto answer = http().get(path);
+    ASSERT_EQ(answer.status, 200) << path;
+    const auto& policy = answer.headers.at("content-security-policy");
+    for (const auto* directive : {"default-src 'self'", "script-src 'self'", "object-src 'none'",
+                                  "frame-ancestors 'none'", "base-uri 'self'"}) {
+      EXPECT_NE(policy.find(directive), std::string::npos) << path << ": " << policy;
+    }
+    EXPECT_EQ(policy.find("'unsafe-eval'"), std::string::npos) << policy;
+    EXPECT_EQ(answer.headers.at("x-frame-options"), "DENY") << path;
+    EXPECT_EQ(answer.headers.at("x-content-type-options"), "nosniff") << path;
+  }
+  // API answers are data, not documents.
+  EXPECT_EQ(http().get("/api/common/industry").headers.count("content-security-policy"), 0u);
+}
+
 // A client that resets its connection in the middle of a large file: the server keeps serving.
 TEST_F(HttpApi, SurvivesClientsDroppingLargeDownloads) {
   {

@@ -49,10 +49,13 @@ TEST_F(InputApi, OversizedBodies) {
   ASSERT_EQ(over.status, 200);
   EXPECT_EQ(over.json()["code"], 413);
   EXPECT_EQ(over.json()["msg"], "请求内容过大（上限 8 KB）");
-  // Past the transport's own limit the connection is closed without reading on.
+  // Past the transport's own limit (the larger of the two plus 64 KB) the answer comes from
+  // the announced length, before the body is read, and the connection closes.
   const auto huge = http().post_raw("/api/store/form", std::string(std::size_t{2} << 20, ' '),
                                     "application/json", admin);
-  EXPECT_NE(huge.status, 200);
+  ASSERT_EQ(huge.status, 200) << huge.error;
+  EXPECT_EQ(huge.json()["code"], 413);
+  EXPECT_EQ(huge.json()["msg"], "请求内容过大（上限 80 KB）");
   // The server is still there.
   EXPECT_EQ(post("/api/store/auth/info", {}, admin)["code"], 0);
 }
