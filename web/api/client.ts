@@ -1,6 +1,6 @@
 import axios, { type AxiosProgressEvent, type AxiosRequestConfig } from 'axios';
 import { attachToken, rejectRequest, rejectTransport, unwrapEnvelope } from './interceptors';
-import type { Envelope } from './types';
+import type { Envelope, Paged, Saved } from './types';
 
 /**
  * The one HTTP client of the interface. The base URL is a build setting (VITE_API_BASE);
@@ -28,6 +28,41 @@ export async function post<T>(
 ): Promise<Envelope<T>> {
   const response = await http.post<Envelope<T>>(url, body ?? {}, config);
   return response.data;
+}
+
+/** `data` of the answer, for an API function that hands its caller the record itself. */
+export async function postData<T>(
+  url: string,
+  body?: unknown,
+  config?: AxiosRequestConfig,
+): Promise<T> {
+  return (await post<T>(url, body, config)).data;
+}
+
+/** A whole list: always an array, whatever the answer held. */
+export async function postList<T>(url: string, body?: unknown): Promise<T[]> {
+  const data = await postData<unknown>(url, body);
+  return Array.isArray(data) ? (data as T[]) : [];
+}
+
+/** One page of a list: `list` always an array, `total` always a number. */
+export async function postPage<T>(url: string, query: unknown): Promise<Paged<T>> {
+  const data = await postData<Partial<Paged<T>> | null>(url, query);
+  return {
+    list: Array.isArray(data?.list) ? data.list : [],
+    total: Math.max(0, Math.trunc(Number(data?.total) || 0)),
+  };
+}
+
+/** A save (`…/form`): the id of the record written. */
+export async function postSave(url: string, form: unknown): Promise<Saved> {
+  const data = await postData<Partial<Saved> | null>(url, form);
+  return { id: Number(data?.id) || 0 };
+}
+
+/** A request whose answer carries nothing the caller reads (delete, restore, …). */
+export async function postDone(url: string, body?: unknown): Promise<void> {
+  await post<unknown>(url, body);
 }
 
 /** Multipart upload under the field `file`; `onProgress` gets the percentage done. */

@@ -1,12 +1,10 @@
 import type { AxiosProgressEvent, AxiosRequestConfig } from 'axios';
-import { post } from './client';
+import { postData, postDone, postList, postPage, postSave } from './client';
+import type { Money } from './money';
 import { getToken } from './token';
-import type { Flag, PageQuery, Paged } from './types';
+import type { Flag, PageQuery } from './types';
 
 /** Members of the brand, their grades and the member import. */
-
-/** Money in yuan, as the back end sends it: a JSON number or a numeric string. */
-export type Money = number | string;
 
 /** "1" male, "2" female, anything else not stated. */
 export type Gender = '1' | '2' | string;
@@ -52,6 +50,19 @@ export interface MemberListQuery extends PageQuery {
   created_at?: string[];
   /** 1 the recycle bin, 0 the live members; the cashier's picker leaves it out. */
   trashed?: 0 | 1;
+}
+
+/** The filters of the member list as its toolbar holds them. */
+export interface MemberListFilters {
+  words: string;
+  trashed: boolean;
+}
+
+/** The query keys of the member list's filters: the words trimmed, any time, the mode. */
+export function memberListQuery(
+  filters: MemberListFilters,
+): Omit<MemberListQuery, 'page' | 'pageSize'> {
+  return { words: filters.words.trim(), created_at: [], trashed: filters.trashed ? 1 : 0 };
 }
 
 /** The nine keys the member form sends; `id` only when editing. */
@@ -118,17 +129,21 @@ export interface ImportResult {
 }
 
 export const getMemberList = (query: MemberListQuery) =>
-  post<Paged<Member>>('/api/store/member/list', query);
+  postPage<Member>('/api/store/member/list', query);
 
-export const getMemberDetail = (id: number) => post<Member>('/api/store/member/detail', { id });
+export const getMemberDetail = (id: number) =>
+  postData<Member | null>('/api/store/member/detail', { id }).then(
+    (data) => data ?? ({} as Member),
+  );
 
-export const saveMember = (form: MemberForm) => post<unknown>('/api/store/member/form', form);
+export const saveMember = (form: MemberForm) => postSave('/api/store/member/form', form);
 
-export const destroyMember = (id: number) => post<unknown>('/api/store/member/destroy', { id });
+export const destroyMember = (id: number) => postDone('/api/store/member/destroy', { id });
 
-export const restoreMember = (id: number) => post<unknown>('/api/store/member/restore', { id });
+export const restoreMember = (id: number) => postDone('/api/store/member/restore', { id });
 
-export const getMemberQrcode = (id: number) => post<string>('/api/store/member/qrcode', { id });
+export const getMemberQrcode = (id: number) =>
+  postData<string | null>('/api/store/member/qrcode', { id }).then((data) => data ?? '');
 
 function multipart(file: Blob, fileName: string, fields: Record<string, string> = {}): FormData {
   const form = new FormData();
@@ -152,30 +167,50 @@ export const uploadMemberAvatar = (
   fileName: string,
   onProgress?: (percent: number) => void,
 ) =>
-  post<string>(
+  postData<string | null>(
     '/api/store/member/avatar',
     multipart(file, fileName, { id: String(id) }),
     progressOf(onProgress),
-  );
+  ).then((data) => data ?? '');
 
 /** The plain grade list (`id`, `name`) of the grade choices. */
 export const getGradeOptions = () =>
-  post<GradeRef[]>('/api/store/member/grade/list', { base: true });
+  postList<GradeRef>('/api/store/member/grade/list', { base: true });
 
 /** The full grade records of the grade dialog. */
-export const getGradeList = () => post<Grade[]>('/api/store/member/grade/list');
+export const getGradeList = () => postList<Grade>('/api/store/member/grade/list');
 
 export const getGradeDetail = (id: number) =>
-  post<GradeDetail>('/api/store/member/grade/detail', { id });
+  postData<GradeDetail | null>('/api/store/member/grade/detail', { id }).then(
+    (data) => data ?? ({} as GradeDetail),
+  );
 
-export const saveGrade = (form: GradeForm) => post<unknown>('/api/store/member/grade/form', form);
+export const saveGrade = (form: GradeForm) => postSave('/api/store/member/grade/form', form);
 
-export const destroyGrade = (id: number) =>
-  post<unknown>('/api/store/member/grade/destroy', { id });
+export const destroyGrade = (id: number) => postDone('/api/store/member/grade/destroy', { id });
+
+const count = (value: unknown): number => {
+  const n = Number(value);
+  return Number.isFinite(n) ? n : 0;
+};
+
+/** The counts of an import answer, missing ones as 0, and its failure entries. */
+export function importResultOf(data: Partial<ImportResult> | null | undefined): ImportResult {
+  return {
+    total: count(data?.total),
+    created: count(data?.created),
+    skipped: count(data?.skipped),
+    failed: count(data?.failed),
+    failures: Array.isArray(data?.failures) ? data.failures : [],
+  };
+}
 
 /** Posts the filled-in workbook as `file`. */
 export const importMembers = (file: File) =>
-  post<ImportResult>('/api/store/member/import', multipart(file, file.name));
+  postData<Partial<ImportResult> | null>(
+    '/api/store/member/import',
+    multipart(file, file.name),
+  ).then(importResultOf);
 
 export const IMPORT_TEMPLATE_PATH = '/api/store/member/import/template';
 

@@ -1,5 +1,6 @@
-import { post } from './client';
-import type { Flag, PageQuery, Paged } from './types';
+import { postData, postDone, postList, postPage, postSave } from './client';
+import type { Money } from './money';
+import type { Flag, PageQuery } from './types';
 
 /** Products and services of the catalogue, their categories and units. */
 
@@ -7,9 +8,6 @@ import type { Flag, PageQuery, Paged } from './types';
 export type ProductType = 1 | 2;
 
 export const PRODUCT_TYPE_NAMES: Record<ProductType, string> = { 1: '产品', 2: '服务' };
-
-/** Money in yuan, as the back end sends it: a JSON number or a numeric string. */
-export type Money = number | string;
 
 export interface Category {
   id: number;
@@ -59,8 +57,22 @@ export interface ProductListQuery extends PageQuery {
   integral_switch?: 1;
 }
 
-export interface ProductPage extends Paged<Product> {
-  page?: number;
+/** The filters of a product list as its toolbar holds them. */
+export interface ProductListFilters {
+  words: string;
+  category_id: number;
+}
+
+/** The query keys of the filters: the words only when there are some. */
+export function productListQuery(
+  filters: ProductListFilters,
+  type?: ProductType,
+): Omit<ProductListQuery, 'page' | 'pageSize'> {
+  const query: Omit<ProductListQuery, 'page' | 'pageSize'> = { category_id: filters.category_id };
+  if (type) query.type = type;
+  const words = filters.words.trim();
+  if (words) query.words = words;
+  return query;
 }
 
 /** The keys the product form owns; empty ones are left out of the request. */
@@ -97,24 +109,27 @@ export interface UnitForm {
 }
 
 export const getProductList = (query: ProductListQuery) =>
-  post<ProductPage>('/api/store/product/list', query);
+  postPage<Product>('/api/store/product/list', query);
 
-export const getProductDetail = (id: number) => post<Product>('/api/store/product/detail', { id });
+export const getProductDetail = (id: number) =>
+  postData<Product | null>('/api/store/product/detail', { id }).then(
+    (data) => data ?? ({} as Product),
+  );
 
-export const saveProduct = (form: ProductForm) => post<unknown>('/api/store/product/form', form);
+export const saveProduct = (form: ProductForm) => postSave('/api/store/product/form', form);
 
-export const destroyProduct = (id: number) => post<unknown>('/api/store/product/destroy', { id });
+export const destroyProduct = (id: number) => postDone('/api/store/product/destroy', { id });
 
-export const getCategoryList = () => post<Category[]>('/api/store/product/category/list');
+export const getCategoryList = () => postList<Category>('/api/store/product/category/list');
 
 export const saveCategory = (form: CategoryForm) =>
-  post<unknown>('/api/store/product/category/form', form);
+  postSave('/api/store/product/category/form', form);
 
 export const destroyCategory = (id: number) =>
-  post<unknown>('/api/store/product/category/destroy', { id });
+  postDone('/api/store/product/category/destroy', { id });
 
-export const getUnitList = () => post<Unit[]>('/api/store/product/unit/list');
+export const getUnitList = () => postList<Unit>('/api/store/product/unit/list');
 
-export const saveUnit = (form: UnitForm) => post<unknown>('/api/store/product/unit/form', form);
+export const saveUnit = (form: UnitForm) => postSave('/api/store/product/unit/form', form);
 
-export const destroyUnit = (id: number) => post<unknown>('/api/store/product/unit/destroy', { id });
+export const destroyUnit = (id: number) => postDone('/api/store/product/unit/destroy', { id });

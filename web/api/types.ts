@@ -17,5 +17,10 @@ export interface Paged<T> {
   total: number;
 }
 
+/** The answer of a save: the id of the record written. */
+export interface Saved {
+  id: number;
+}
+
 /** 0/1 flags as records carry them; screens treat any truthy value as set. */
 export type Flag = 0 | 1 | boolean;

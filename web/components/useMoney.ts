@@ -1,9 +1,9 @@
+import { centsText, toCents } from '@/api/money';
 import { useCurrency } from '@/bootstrap/storage';
 
 /** An amount in yuan (number or numeric text) with two decimals after the currency symbol. */
 export function formatMoney(value: unknown, symbol: string): string {
-  const amount = typeof value === 'string' ? Number(value.trim() || 0) : Number(value ?? 0);
-  return `${symbol}${(Number.isFinite(amount) ? amount : 0).toFixed(2)}`;
+  return `${symbol}${centsText(toCents(value) ?? 0)}`;
 }
 
 /** `money(value)` with the shop's chosen currency symbol ("quick-amount-currency"). */

@@ -1,4 +1,5 @@
 import type { Member } from '@/api/member';
+import { toCents } from '@/api/money';
 
 /** How the member list shows a member's cells. */
 
@@ -18,16 +19,11 @@ export function mobileCell(mobile: string | null | undefined, maySee: boolean): 
   return { text: maySee ? number : MASKED_MOBILE, empty: false };
 }
 
-const amount = (value: unknown): number => {
-  const n = typeof value === 'string' ? Number(value.trim() || 0) : Number(value ?? 0);
-  return Number.isFinite(n) ? n : 0;
-};
-
 /** The account cell's lines: the balance when above 0, the remaining counts when above 0. */
 export function accountLines(member: Partial<Member>, money: (value: unknown) => string): string[] {
   const lines: string[] = [];
-  if (amount(member.balance) > 0) lines.push(`余额：${money(member.balance)}`);
-  const counts = amount(member.products_count ?? member.product_count);
+  if ((toCents(member.balance) ?? 0) > 0) lines.push(`余额：${money(member.balance)}`);
+  const counts = Number(member.products_count ?? member.product_count) || 0;
   if (counts > 0) lines.push(`卡项：${counts} 次 `);
   return lines;
 }

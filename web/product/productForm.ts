@@ -1,5 +1,6 @@
 import type { FieldRule } from '@arco-design/web-vue';
-import type { Money, Product, ProductForm, ProductType } from '@/api/product';
+import { toAmount, toCents, type Money } from '@/api/money';
+import type { Product, ProductForm, ProductType } from '@/api/product';
 
 /**
  * The product form's record and its load and save rules. Loading copies only truthy values
@@ -80,6 +81,11 @@ export function emptyProductForm(type: ProductType = 1): ProductEditor {
   };
 }
 
+function toYuan(value: unknown): number | undefined {
+  const cents = toCents(value);
+  return cents === undefined ? undefined : cents / 100;
+}
+
 function toNumber(value: Money | number): number | undefined {
   const n = typeof value === 'string' ? Number(value) : value;
   return Number.isFinite(n) ? n : undefined;
@@ -91,7 +97,7 @@ function toFlag(value: unknown): 0 | 1 {
 
 /** The value a form key takes from a truthy detail value. */
 function loadValue(key: FormKey, value: unknown): unknown {
-  if (MONEY_KEYS.has(key)) return toNumber(value as Money);
+  if (MONEY_KEYS.has(key)) return toYuan(value);
   if (key === 'online' || key === 'integral_switch') return toFlag(value);
   if (key === 'images') return Array.isArray(value) ? value.filter(Boolean) : [];
   if (key === 'type') return Number(value) === 2 ? 2 : 1;
@@ -125,8 +131,9 @@ function isEmpty(value: unknown): boolean {
 }
 
 /**
- * The request of a save: only the keys holding a value. A service has no stock, so a number
- * typed while the item was a product is not sent for a service.
+ * The request of a save: only the keys holding a value, amounts as two-decimal texts. A
+ * service has no stock, so a number typed while the item was a product is not sent for a
+ * service.
  */
 export function productFormRequest(form: ProductEditor): ProductForm {
   const request: Record<string, unknown> = {};
@@ -135,7 +142,9 @@ export function productFormRequest(form: ProductEditor): ProductForm {
     let value: unknown = form[key];
     if (key === 'stock' && form.type !== 1) continue;
     if (key === 'images') value = (value as string[]).filter(Boolean);
-    if (!isEmpty(value)) request[key] = Array.isArray(value) ? [...value] : value;
+    if (isEmpty(value)) continue;
+    if (MONEY_KEYS.has(key)) value = toAmount(value);
+    if (value !== undefined) request[key] = Array.isArray(value) ? [...value] : value;
   }
   return request as ProductForm;
 }

@@ -145,10 +145,8 @@ describe('the grade form dialog', () => {
 
   beforeEach(() => {
     setActivePinia(createPinia());
-    vi.mocked(api.getGradeDetail).mockReset().mockResolvedValue({ code: 0, msg: '', data: detail });
-    vi.mocked(api.saveGrade)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: { id: 6 } });
+    vi.mocked(api.getGradeDetail).mockReset().mockResolvedValue(detail);
+    vi.mocked(api.saveGrade).mockReset().mockResolvedValue({ id: 6 });
     vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   });
 
@@ -295,18 +293,14 @@ describe('the grade form dialog', () => {
           answer = resolve as (value: unknown) => void;
         }) as ReturnType<typeof api.getGradeDetail>,
       )
-      .mockResolvedValueOnce({
-        code: 0,
-        msg: '',
-        data: { id: 9, name: '新等级', has_discount: 0 },
-      });
+      .mockResolvedValueOnce({ id: 9, name: '新等级', has_discount: 0 });
     const { editor } = mountForm();
     void editor.open(limited);
     await flushPromises();
     await click('grade-form-cancel');
     void editor.open({ id: 9, name: '新等级', has_discount: 0, item_limit: 1 });
     await flushPromises();
-    answer({ code: 0, msg: '', data: detail });
+    answer(detail);
     await flushPromises();
     expect(api.getGradeDetail).toHaveBeenLastCalledWith(9);
     expect(selectedItems()).toEqual([]);

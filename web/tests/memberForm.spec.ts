@@ -143,17 +143,11 @@ describe('the member-form dialog', () => {
   beforeEach(() => {
     vi.mocked(api.getGradeOptions)
       .mockReset()
-      .mockResolvedValue({
-        code: 0,
-        msg: '',
-        data: [
-          { id: 3, name: '金卡' },
-          { id: 4, name: '银卡' },
-        ],
-      });
-    vi.mocked(api.saveMember)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: { id: 9 } });
+      .mockResolvedValue([
+        { id: 3, name: '金卡' },
+        { id: 4, name: '银卡' },
+      ]);
+    vi.mocked(api.saveMember).mockReset().mockResolvedValue({ id: 9 });
     vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   });
 
@@ -164,7 +158,11 @@ describe('the member-form dialog', () => {
   });
 
   function mountForm() {
-    wrapper = mount(MemberForm, { attachTo: document.body });
+    wrapper = mount(MemberForm, {
+      attachTo: document.body,
+      // Real transitions, so the dialog says when it has closed.
+      global: { stubs: { transition: false } },
+    });
     return { form: wrapper, editor: wrapper.vm as unknown as Editor };
   }
 
@@ -281,9 +279,7 @@ describe('the member-form dialog', () => {
     await flushPromises();
     await typeInto('member-form-remark', '改过');
     await cancel();
-    await new Promise((r) => setTimeout(r, 50));
-    await flushPromises();
-    expect(input('member-form-name').value).toBe('');
+    await vi.waitFor(() => expect(input('member-form-name').value).toBe(''));
     expect(input('member-form-remark').value).toBe('');
     editor.open();
     await flushPromises();

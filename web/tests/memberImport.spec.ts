@@ -2,13 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import type { ImportResult } from '@/api/member';
-import {
-  failureLines,
-  isXlsxName,
-  normaliseResult,
-  resultStyle,
-  resultText,
-} from '@/setting/data/memberImport';
+import { failureLines, isXlsxName, resultStyle, resultText } from '@/setting/data/memberImport';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -17,7 +11,7 @@ vi.mock('@/api/member', async (importOriginal) => ({
 }));
 
 const api = await import('@/api/member');
-const { fetchImportTemplate, importTemplateUrl } =
+const { fetchImportTemplate, importResultOf, importTemplateUrl } =
   await vi.importActual<typeof import('@/api/member')>('@/api/member');
 const { default: MemberImport } = await import('@/setting/data/MemberImport.vue');
 
@@ -72,14 +66,14 @@ describe('import rules of the screen', () => {
   });
 
   it('reads missing counts as 0 and a missing failure list as empty', () => {
-    expect(normaliseResult({ total: 1, created: 1 })).toEqual({
+    expect(importResultOf({ total: 1, created: 1 })).toEqual({
       total: 1,
       created: 1,
       skipped: 0,
       failed: 0,
       failures: [],
     });
-    expect(normaliseResult(null).total).toBe(0);
+    expect(importResultOf(null).total).toBe(0);
   });
 });
 
@@ -121,7 +115,7 @@ describe('the member import sub-tab', () => {
   let saved: { name: string; href: string }[];
 
   beforeEach(() => {
-    vi.mocked(api.importMembers).mockReset().mockResolvedValue({ code: 0, msg: '', data: mixed });
+    vi.mocked(api.importMembers).mockReset().mockResolvedValue(mixed);
     vi.mocked(api.fetchImportTemplate)
       .mockReset()
       .mockResolvedValue(new Blob(['PK'], { type: 'application/octet-stream' }));
@@ -229,9 +223,11 @@ describe('the member import sub-tab', () => {
 
   it('shows the success style when every row was created', async () => {
     vi.mocked(api.importMembers).mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: { total: 2, created: 2, skipped: 0, failed: 0, failures: [] },
+      total: 2,
+      created: 2,
+      skipped: 0,
+      failed: 0,
+      failures: [],
     });
     await mountTab();
     await choose('会员.xlsx');
@@ -258,7 +254,7 @@ describe('the member import sub-tab', () => {
     ).$.setupState.start();
     await flushPromises();
     expect(api.importMembers).toHaveBeenCalledTimes(1);
-    finish({ code: 0, msg: '', data: mixed });
+    finish(mixed);
     await flushPromises();
     expect(wrapper!.text()).not.toContain('正在导入，请稍候…');
   });

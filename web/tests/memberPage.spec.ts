@@ -78,18 +78,14 @@ beforeEach(() => {
   localStorage.clear();
   vi.mocked(api.getMemberList)
     .mockReset()
-    .mockImplementation(async (query) => ({
-      code: 0,
-      msg: '',
-      data: query.trashed ? { list: trashedRows, total: 2 } : { list: live, total: 25 },
-    }));
-  vi.mocked(api.destroyMember).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(api.restoreMember).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(api.getGradeOptions).mockReset().mockResolvedValue({ code: 0, msg: '', data: [] });
-  vi.mocked(api.getGradeList).mockReset().mockResolvedValue({ code: 0, msg: '', data: [] });
-  vi.mocked(productApi.getProductList)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { list: [], total: 0 } });
+    .mockImplementation(async (query) =>
+      query.trashed ? { list: trashedRows, total: 2 } : { list: live, total: 25 },
+    );
+  vi.mocked(api.destroyMember).mockReset().mockResolvedValue();
+  vi.mocked(api.restoreMember).mockReset().mockResolvedValue();
+  vi.mocked(api.getGradeOptions).mockReset().mockResolvedValue([]);
+  vi.mocked(api.getGradeList).mockReset().mockResolvedValue([]);
+  vi.mocked(productApi.getProductList).mockReset().mockResolvedValue({ list: [], total: 0 });
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
 });
 

@@ -111,8 +111,8 @@ describe('saving the form', () => {
       category_id: 3,
       images: ['/uploads/1/a.png', 'https://cdn.example/b.jpg'],
       unit: '瓶',
-      price: 25.5,
-      member_price: 22,
+      price: '25.50',
+      member_price: '22.00',
       remark: '备注',
       content: '<p>说明</p>',
       integral_switch: 1,
@@ -132,13 +132,35 @@ describe('saving the form', () => {
   it('sends no id, no empty image list and no stock for a new service', () => {
     const form = emptyProductForm(2);
     Object.assign(form, { name: '洗车', price: 30, stock: 5 });
-    expect(productFormRequest(form)).toEqual({ type: 2, name: '洗车', price: 30 });
+    expect(productFormRequest(form)).toEqual({ type: 2, name: '洗车', price: '30.00' });
+  });
+
+  it('sends every amount as two-decimal text, whatever sum the field holds', () => {
+    const form = emptyProductForm(1);
+    Object.assign(form, {
+      name: '毛巾',
+      price: 0.1 + 0.2,
+      member_price: 1.005,
+      cost_price: 12,
+      original_price: 99.999,
+    });
+    expect(productFormRequest(form)).toMatchObject({
+      price: '0.30',
+      member_price: '1.01',
+      cost_price: '12.00',
+      original_price: '100.00',
+    });
   });
 
   it('sends the initial stock of a new product', () => {
     const form = emptyProductForm(1);
     Object.assign(form, { name: '毛巾', price: 9.9, stock: 20 });
-    expect(productFormRequest(form)).toEqual({ type: 1, name: '毛巾', price: 9.9, stock: 20 });
+    expect(productFormRequest(form)).toEqual({
+      type: 1,
+      name: '毛巾',
+      price: '9.90',
+      stock: 20,
+    });
   });
 });
 
@@ -147,10 +169,8 @@ describe('the product form dialog', () => {
   type Editor = { open: (id?: number) => Promise<void> };
 
   beforeEach(() => {
-    vi.mocked(api.getProductDetail)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: detail });
-    vi.mocked(api.saveProduct).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
+    vi.mocked(api.getProductDetail).mockReset().mockResolvedValue(detail);
+    vi.mocked(api.saveProduct).mockReset().mockResolvedValue({ id: 8 });
   });
 
   afterEach(() => {
@@ -164,6 +184,8 @@ describe('the product form dialog', () => {
     wrapper = mount(EditProduct, {
       props: { categories: [{ id: 3, name: '洗护' }] },
       attachTo: document.body,
+      // Real transitions, so the dialog says when it has closed.
+      global: { stubs: { transition: false } },
     });
     return { form: wrapper, editor: wrapper.vm as unknown as Editor };
   }
@@ -230,7 +252,7 @@ describe('the product form dialog', () => {
     await typeInto('product-form-price', '30');
     await ok();
     expect(vi.mocked(api.saveProduct).mock.calls[0][0]).toMatchObject({ type: 2, name: '洗车' });
-    expect(form.emitted('saved')).toHaveLength(1);
+    expect(form.emitted('saved')).toEqual([[true]]);
 
     await editor.open();
     await flushPromises();
@@ -281,15 +303,26 @@ describe('the product form dialog', () => {
     expect(document.body.textContent).toContain('积分价格');
   });
 
-  it('empties the form 300 ms after a save', async () => {
-    vi.useFakeTimers();
-    const { editor } = await mountForm();
+  it('empties the form once the dialog has closed after a save', async () => {
+    const { form, editor } = await mountForm();
     await editor.open(8);
     await flushPromises();
     await ok();
-    expect(input('product-form-name').value).toBe('洗发水');
-    vi.advanceTimersByTime(300);
+    expect(form.emitted('saved')).toEqual([[false]]);
+    await vi.waitFor(() => expect(input('product-form-name').value).toBe(''));
+  });
+
+  it('drops a late detail of an item when another one was opened meanwhile', async () => {
+    let answer: (value: Product) => void = () => undefined;
+    vi.mocked(api.getProductDetail).mockReturnValueOnce(
+      new Promise<Product>((resolve) => (answer = resolve)),
+    );
+    const { editor } = await mountForm();
+    void editor.open(8);
+    await editor.open();
+    answer(detail);
     await flushPromises();
+    expect(title()).toBe('创建产品');
     expect(input('product-form-name').value).toBe('');
   });
 });

@@ -59,14 +59,12 @@ beforeEach(() => {
     { id: 5, name: '洗护', sort: 1 },
     { id: 6, name: '汽车', sort: 2 },
   ];
-  vi.mocked(api.getProductList)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { list: products, total: 2, page: 1 } });
+  vi.mocked(api.getProductList).mockReset().mockResolvedValue({ list: products, total: 2 });
   vi.mocked(api.getCategoryList)
     .mockReset()
-    .mockImplementation(async () => ({ code: 0, msg: '', data: categories }));
-  vi.mocked(api.destroyProduct).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(api.destroyCategory).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
+    .mockImplementation(async () => categories);
+  vi.mocked(api.destroyProduct).mockReset().mockResolvedValue();
+  vi.mocked(api.destroyCategory).mockReset().mockResolvedValue();
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
 });
 

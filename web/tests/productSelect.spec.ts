@@ -5,7 +5,7 @@ import {
   pickerTableHeight,
   useProductSelection,
   type PresetItem,
-} from '@/components/product-select/useProductSelection';
+} from '@/components/pickers/useProductSelection';
 
 vi.mock('@/api/product', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/product')>()),
@@ -14,7 +14,7 @@ vi.mock('@/api/product', async (importOriginal) => ({
 }));
 
 const api = await import('@/api/product');
-const { default: ProductSelect } = await import('@/components/product-select/ProductSelect.vue');
+const { default: ProductSelect } = await import('@/components/pickers/ProductSelect.vue');
 
 const row = (id: number, name = `item ${id}`) => ({ id, name });
 
@@ -128,12 +128,10 @@ describe('the picker dialog', () => {
   let wrapper: VueWrapper | undefined;
 
   beforeEach(() => {
-    vi.mocked(api.getProductList)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: { list: products, total: 3, page: 1 } });
+    vi.mocked(api.getProductList).mockReset().mockResolvedValue({ list: products, total: 3 });
     vi.mocked(api.getCategoryList)
       .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: [{ id: 4, name: '洗护', sort: 1 }] });
+      .mockResolvedValue([{ id: 4, name: '洗护', sort: 1 }]);
   });
 
   afterEach(() => {

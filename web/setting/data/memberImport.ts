@@ -36,22 +36,6 @@ export function isXlsxName(name: string | undefined | null): boolean {
   return /\.xlsx$/i.test((name ?? '').trim());
 }
 
-const count = (value: unknown): number => {
-  const n = Number(value);
-  return Number.isFinite(n) ? n : 0;
-};
-
-/** The counts of an answer, missing ones as 0, and its failure entries. */
-export function normaliseResult(data: Partial<ImportResult> | null | undefined): ImportResult {
-  return {
-    total: count(data?.total),
-    created: count(data?.created),
-    skipped: count(data?.skipped),
-    failed: count(data?.failed),
-    failures: Array.isArray(data?.failures) ? data.failures : [],
-  };
-}
-
 export function doneMessage(result: ImportResult): string {
   return `导入完成，成功 ${result.created} 行`;
 }
