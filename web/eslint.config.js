@@ -29,6 +29,25 @@ export default tseslint.config(
     },
   },
   {
+    // Shared pieces serve every area, so none of them may lean on an area's folder: a picker
+    // or composable that several areas use reads the API modules, never product/ or member/.
+    files: ['api/**', 'components/**', 'composables/**', 'directives/**'],
+    rules: {
+      'no-restricted-imports': [
+        'error',
+        {
+          patterns: [
+            {
+              regex: '^@/(?!(?:api|components|composables|directives|store|router|bootstrap)/)',
+              message:
+                'A shared piece imports only shared folders (api, components, composables, directives, store, router, bootstrap), never an area.',
+            },
+          ],
+        },
+      ],
+    },
+  },
+  {
     files: ['scripts/**', 'e2e/**', 'vite.config.ts', 'eslint.config.js'],
     languageOptions: { globals: { ...globals.node } },
   },

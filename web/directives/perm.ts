@@ -7,9 +7,10 @@ import {
   type DirectiveBinding,
   type WatchStopHandle,
 } from 'vue';
+import type { PermissionKey } from '@/api/permissions';
 import { useUserStore } from '@/store/user';
 
-type PermValue = string | string[];
+type PermValue = PermissionKey | PermissionKey[];
 
 interface PermState {
   stop: WatchStopHandle;
@@ -23,7 +24,7 @@ const states = new WeakMap<object, PermState>();
 
 export function allows(permissions: readonly string[], value: PermValue): boolean {
   if (permissions.includes('*')) return true;
-  const keys = Array.isArray(value) ? value : [value];
+  const keys: readonly string[] = Array.isArray(value) ? value : [value];
   return keys.some((key) => Boolean(key) && permissions.includes(key));
 }
 

@@ -1,4 +1,5 @@
 import type { RouteMeta } from 'vue-router';
+import type { PermissionKey } from '@/api/permissions';
 import { useUserStore } from '@/store/user';
 
 /** What the permission checks read of the signed-in account. */
@@ -13,7 +14,8 @@ export interface MetaCarrier {
   meta?: Partial<RouteMeta>;
 }
 
-export function hasPermission(permissions: readonly string[], key?: string | null): boolean {
+/** Whether `permissions` (as the server sent them) hold `key`; no key is always allowed. */
+export function hasPermission(permissions: readonly string[], key?: PermissionKey | null): boolean {
   if (!key) return true;
   return permissions.includes('*') || permissions.includes(key);
 }
@@ -34,6 +36,6 @@ export function usePermission() {
   const userStore = useUserStore();
   return {
     accessRouter: (route: MetaCarrier) => canAccess(route, userStore),
-    hasPerm: (key?: string | null) => hasPermission(userStore.permissions, key),
+    hasPerm: (key?: PermissionKey | null) => hasPermission(userStore.permissions, key),
   };
 }

@@ -1,9 +1,10 @@
 import { defineAsyncComponent, type Component } from 'vue';
+import type { PermissionKey } from '@/api/permissions';
 
 export interface SettingTab {
   key: string;
   title: string;
-  permission: string;
+  permission: PermissionKey;
   brandOnly: boolean;
   /** Loaded when the tab is first shown; absent while the tab's screen is not built yet. */
   component?: Component;
@@ -63,7 +64,7 @@ export const FALLBACK_TAB = 'data';
 
 export function visibleTabs(
   tabs: readonly SettingTab[],
-  hasPerm: (key: string) => boolean,
+  hasPerm: (key: PermissionKey) => boolean,
   isBrandAdmin: boolean,
 ): SettingTab[] {
   return tabs.filter((tab) => hasPerm(tab.permission) && (!tab.brandOnly || isBrandAdmin));

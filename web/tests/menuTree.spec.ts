@@ -40,7 +40,7 @@ describe('buildMenuTree', () => {
     const tree = buildMenuTree(
       [
         item('Member', { requiresAuth: true, permission: 'member:list' }),
-        item('Order', { requiresAuth: true, permission: 'order:list' }),
+        item('Order', { requiresAuth: true, permission: 'order:detail' }),
         item('Branch', { requiresAuth: true, brandOnly: true }),
         item('Stat', { requiresAuth: true }, [
           item('ProfitStats', { requiresAuth: true, permission: 'stats:profit' }),

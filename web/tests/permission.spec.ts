@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { RouteMeta } from 'vue-router';
+import type { PermissionKey } from '@/api/permissions';
 import { canAccess, hasPermission } from '@/router/permission';
 
 const cashier = { role: 'cashier', permissions: ['member:list'], is_brand_admin: 0 };
@@ -8,7 +9,12 @@ const brandAdmin = { role: 'admin', permissions: ['*'], is_brand_admin: 1 };
 describe('accessRouter', () => {
   it.each<[string, Partial<RouteMeta> | undefined, typeof cashier, boolean]>([
     ['no meta', undefined, cashier, true],
-    ['not requiring login, whatever else', { permission: 'x:y', brandOnly: true }, cashier, true],
+    [
+      'not requiring login, whatever else',
+      { permission: 'order:refund', brandOnly: true },
+      cashier,
+      true,
+    ],
     ['plain signed-in route', { requiresAuth: true }, cashier, true],
     ['brand-only for a store user', { requiresAuth: true, brandOnly: true }, cashier, false],
     ['brand-only for a brand admin', { requiresAuth: true, brandOnly: true }, brandAdmin, true],
@@ -24,13 +30,13 @@ describe('accessRouter', () => {
 });
 
 describe('hasPerm', () => {
-  it.each<[string[], string | undefined, boolean]>([
-    [[], '', true],
+  it.each<[string[], PermissionKey | null | undefined, boolean]>([
+    [[], null, true],
     [[], undefined, true],
-    [[], 'a:b', false],
-    [['a:b'], 'a:b', true],
-    [['a:c'], 'a:b', false],
-    [['*'], 'a:b', true],
+    [[], 'order:refund', false],
+    [['order:refund'], 'order:refund', true],
+    [['order:detail'], 'order:refund', false],
+    [['*'], 'order:refund', true],
   ])('%j holding %s -> %s', (permissions, key, expected) => {
     expect(hasPermission(permissions, key)).toBe(expected);
   });

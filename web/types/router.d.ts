@@ -1,3 +1,4 @@
+import type { PermissionKey } from '@/api/permissions';
 import 'vue-router';
 
 declare module 'vue-router' {
@@ -7,7 +8,8 @@ declare module 'vue-router' {
     hideChildrenInMenu?: boolean;
     activeMenu?: string;
     roles?: string[];
-    permission?: string;
+    /** A key of the server's permission catalogue. */
+    permission?: PermissionKey;
     brandOnly?: boolean;
     order?: number;
     icon?: string;
