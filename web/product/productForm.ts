@@ -1,5 +1,5 @@
 import type { FieldRule } from '@arco-design/web-vue';
-import { toAmount, toCents, type Money } from '@/api/money';
+import { toAmount, toCents } from '@/api/money';
 import type { Product, ProductForm, ProductType } from '@/api/product';
 
 /**
@@ -86,8 +86,8 @@ function toYuan(value: unknown): number | undefined {
   return cents === undefined ? undefined : cents / 100;
 }
 
-function toNumber(value: Money | number): number | undefined {
-  const n = typeof value === 'string' ? Number(value) : value;
+function toNumber(value: unknown): number | undefined {
+  const n = typeof value === 'string' || typeof value === 'number' ? Number(value) : NaN;
   return Number.isFinite(n) ? n : undefined;
 }
 
@@ -101,8 +101,7 @@ function loadValue(key: FormKey, value: unknown): unknown {
   if (key === 'online' || key === 'integral_switch') return toFlag(value);
   if (key === 'images') return Array.isArray(value) ? value.filter(Boolean) : [];
   if (key === 'type') return Number(value) === 2 ? 2 : 1;
-  if (key === 'category_id' || key === 'stock' || key === 'integral')
-    return toNumber(value as Money);
+  if (key === 'category_id' || key === 'stock' || key === 'integral') return toNumber(value);
   return value;
 }
 
