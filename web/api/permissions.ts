@@ -15,6 +15,7 @@ export const PERMISSION_KEYS = [
   'member:integral-add',
   'member:integral-deduct',
   'member:integral-revoke',
+  'card:form',
   'order:detail',
   'order:refund',
   'product:form',
