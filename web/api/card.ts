@@ -1,5 +1,6 @@
-import { post } from './client';
-import type { Flag, PageQuery, Paged } from './types';
+import { postDone, postList, postPage, postSave } from './client';
+import type { Money } from './money';
+import type { Flag, PageQuery } from './types';
 
 /** Card products ("卡项设置") and the cards members hold. */
 
@@ -28,9 +29,6 @@ export type ValidType = 1 | 2;
 
 /** An item's kind of use: 1 a number of uses, 2 unlimited (`number` 0). */
 export type NumberType = 1 | 2;
-
-/** Money in yuan, as the back end sends it: a JSON number or a numeric string. */
-export type Money = number | string;
 
 /** A content item of a card product. */
 export interface CardItem {
@@ -69,10 +67,6 @@ export interface CardListQuery extends PageQuery {
   keywords?: string;
 }
 
-export interface CardPage extends Paged<CardProduct> {
-  page?: number;
-}
-
 /** What the card form posts: a new card product. */
 export interface CardForm {
   id?: number;
@@ -84,9 +78,9 @@ export interface CardForm {
     number: number | string;
     number_type: NumberType;
   }[];
-  price?: number;
-  charge_money?: string | number;
-  gift_money?: number;
+  price?: Money;
+  charge_money?: Money;
+  gift_money?: Money;
   grade_id?: number;
   remark: string;
   products_count?: number;
@@ -122,15 +116,16 @@ export interface HeldCard {
   surplus?: string;
 }
 
-export const getCardList = (query: CardListQuery) => post<CardPage>('/api/store/card/list', query);
+export const getCardList = (query: CardListQuery) =>
+  postPage<CardProduct>('/api/store/card/list', query);
 
-export const saveCard = (form: CardForm) => post<unknown>('/api/store/card/form', form);
+export const saveCard = (form: CardForm) => postSave('/api/store/card/form', form);
 
-export const destroyCard = (id: number) => post<unknown>('/api/store/card/destroy', { id });
+export const destroyCard = (id: number) => postDone('/api/store/card/destroy', { id });
 
 /** A member's cards; `consume` 1 for the cards that can pay now. */
 export const getMemberCards = (memberId: number, consume?: 1) =>
-  post<HeldCard[]>('/api/store/member/card/list', {
+  postList<HeldCard>('/api/store/member/card/list', {
     member_id: memberId,
     ...(consume ? { consume } : {}),
   });

@@ -1,6 +1,7 @@
+import { toAmount } from '@/api/money';
 import type { FieldRule } from '@arco-design/web-vue';
 import type { CardForm, CardItem, CardProduct, CardType, NumberType, ValidType } from '@/api/card';
-import type { ChosenItem } from '@/components/product-select/useProductSelection';
+import type { ChosenItem } from '@/components/pickers/useProductSelection';
 
 /** The card form's record, its rules, and what a save sends. */
 
@@ -214,13 +215,13 @@ export function cardFormRequest(form: CardEditor): CardForm {
     valid_type: form.type === 4 ? 2 : form.valid_type,
   };
   if (form.id) request.id = form.id;
-  if (!isBlank(form.price)) request.price = Number(form.price);
+  if (!isBlank(form.price)) request.price = toAmount(form.price);
   if (form.type === 2 && !isBlank(form.products_count)) {
     request.products_count = Number(form.products_count);
   }
   if (form.type === 3) {
     request.charge_money = form.charge_money.trim();
-    request.gift_money = isBlank(form.gift_money) ? 0 : Number(form.gift_money);
+    request.gift_money = toAmount(isBlank(form.gift_money) ? 0 : form.gift_money);
     if (form.grade_id) request.grade_id = form.grade_id;
   }
   if (request.valid_type === 2 && !isBlank(form.valid_days)) {

@@ -122,15 +122,15 @@ describe('card form rules', () => {
       type: 3,
       name: '卡',
       products: [],
-      price: 10,
+      price: '10.00',
       charge_money: '1000',
-      gift_money: 0,
+      gift_money: '0.00',
       grade_id: 4,
       remark: '',
       valid_type: 1,
       sort: 0,
     });
-    expect(cardFormRequest({ ...f, gift_money: 12.5 }).gift_money).toBe(12.5);
+    expect(cardFormRequest({ ...f, gift_money: 12.5 }).gift_money).toBe('12.50');
   });
 
   it('an all-purpose card sends its total and the uses per consumption as typed', () => {
@@ -246,12 +246,10 @@ describe('the card form dialog', () => {
 
   beforeEach(() => {
     setActivePinia(createPinia());
-    vi.mocked(api.saveCard)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: { id: 1 } });
+    vi.mocked(api.saveCard).mockReset().mockResolvedValue({ id: 1 });
     vi.mocked(memberApi.getGradeOptions)
       .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: [{ id: 4, name: '金卡' }] });
+      .mockResolvedValue([{ id: 4, name: '金卡' }]);
     vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   });
 
@@ -344,9 +342,9 @@ describe('the card form dialog', () => {
       type: 3,
       name: '十次卡',
       products: [],
-      price: 100,
+      price: '100.00',
       charge_money: '500',
-      gift_money: 0,
+      gift_money: '0.00',
       remark: '',
       valid_type: 1,
       sort: 0,
