@@ -154,6 +154,19 @@ std::optional<std::int64_t> Fields::money(std::string_view key, MoneyRule rule) 
   return cents;
 }
 
+std::optional<std::int64_t> Fields::discount(std::string_view key) const {
+  const auto* value = find(key);
+  if (value == nullptr || blank_string(*value)) return std::nullopt;
+  std::optional<std::int64_t> per_mille;
+  if (value->is_string()) {
+    per_mille = parse_discount(trim(value->get_ref<const std::string&>()));
+  } else if (value->is_number()) {
+    per_mille = parse_discount(value->dump());
+  }
+  if (!per_mille) throw invalid("参数 " + name_of(key) + " 应为折扣（0 到 10 折，最多两位小数）");
+  return per_mille;
+}
+
 std::optional<std::vector<std::string>> Fields::text_list(std::string_view key, ListRule list,
                                                           TextRule item) const {
   const auto* value = find(key);

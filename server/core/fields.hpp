@@ -64,6 +64,9 @@ class Fields {
 
   // Decimal yuan (number or numeric string, at most two decimals) as exact cents.
   [[nodiscard]] std::optional<std::int64_t> money(std::string_view key, MoneyRule rule = {}) const;
+  // A discount in 折 (number or numeric string, 0–10, at most two decimals) as per-mille of
+  // the price: 8.5 -> 850.
+  [[nodiscard]] std::optional<std::int64_t> discount(std::string_view key) const;
 
   [[nodiscard]] std::optional<std::vector<std::string>> text_list(std::string_view key,
                                                                   ListRule list = {},

@@ -1,32 +1,36 @@
 #include "core/money.hpp"
 
-#include <cstdlib>
+#include <algorithm>
+#include <numeric>
 
 namespace korva::server {
+namespace {
 
-std::optional<std::int64_t> parse_yuan(std::string_view text) {
-  constexpr std::int64_t kLimit = 9'000'000'000'000'000;  // cents
+__extension__ using Wide = __int128;
+
+bool in_range(Wide value) { return value >= -Wide{kMaxCents} && value <= Wide{kMaxCents}; }
+
+// Digits with an optional fraction of at most `places` significant decimals (trailing zeros
+// beyond are fine): the value in units of 10^-places, nullopt on anything else.
+std::optional<std::int64_t> parse_fixed(std::string_view text, int places, std::int64_t limit) {
   if (text.empty() || text.size() > 24) return std::nullopt;
-  bool negative = false;
   std::size_t at = 0;
-  if (text[at] == '-' || text[at] == '+') {
-    negative = text[at] == '-';
-    ++at;
-  }
+  std::int64_t scale = 1;
+  for (int i = 0; i < places; ++i) scale *= 10;
   std::int64_t whole = 0;
   std::size_t digits = 0;
   while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
     whole = whole * 10 + (text[at] - '0');
-    if (whole > kLimit / 100) return std::nullopt;
+    if (whole > limit / scale) return std::nullopt;
     ++at;
     ++digits;
   }
   std::int64_t fraction = 0;
-  std::size_t decimals = 0;
+  int decimals = 0;
   if (at < text.size() && text[at] == '.') {
     ++at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
-      if (decimals == 2) {
+      if (decimals == places) {
         if (text[at] != '0') return std::nullopt;  // "1.230" is fine, "1.234" is not
       } else {
         fraction = fraction * 10 + (text[at] - '0');
@@ -37,9 +41,93 @@ std::optional<std::int64_t> parse_yuan(std::string_view text) {
     }
   }
   if (at != text.size() || digits == 0) return std::nullopt;
-  for (std::size_t i = decimals; i < 2; ++i) fraction *= 10;
-  const std::int64_t cents = whole * 100 + fraction;
-  return negative ? -cents : cents;
+  for (int i = decimals; i < places; ++i) fraction *= 10;
+  const std::int64_t value = whole * scale + fraction;
+  if (value > limit) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
+std::optional<Cents> Cents::plus(Cents other) const {
+  const Wide sum = Wide{value_} + other.value_;
+  if (!in_range(sum)) return std::nullopt;
+  return Cents(static_cast<std::int64_t>(sum));
+}
+
+std::optional<Cents> Cents::minus(Cents other) const {
+  const Wide difference = Wide{value_} - other.value_;
+  if (!in_range(difference)) return std::nullopt;
+  return Cents(static_cast<std::int64_t>(difference));
+}
+
+std::optional<Cents> Cents::times(std::int64_t count) const {
+  const Wide product = Wide{value_} * count;
+  if (!in_range(product)) return std::nullopt;
+  return Cents(static_cast<std::int64_t>(product));
+}
+
+std::optional<Cents> apply_rate(Cents amount, std::int64_t per_mille) {
+  if (amount.value() < 0 || per_mille < 0) return std::nullopt;
+  const Wide scaled = (Wide{amount.value()} * per_mille + 500) / 1000;
+  if (!in_range(scaled)) return std::nullopt;
+  return Cents(static_cast<std::int64_t>(scaled));
+}
+
+std::optional<std::vector<Cents>> allocate(Cents total, std::span<const std::int64_t> weights) {
+  if (total.value() < 0) return std::nullopt;
+  Wide sum = 0;
+  for (const auto weight : weights) {
+    if (weight < 0) return std::nullopt;
+    sum += weight;
+    if (sum > kMaxCents) return std::nullopt;
+  }
+  std::vector<Cents> shares(weights.size());
+  if (total.value() == 0) return shares;
+  if (sum == 0) return std::nullopt;
+  std::vector<Wide> remainders(weights.size());
+  std::int64_t given = 0;
+  for (std::size_t i = 0; i < weights.size(); ++i) {
+    const Wide exact = Wide{total.value()} * weights[i];
+    shares[i] = Cents(static_cast<std::int64_t>(exact / sum));
+    remainders[i] = exact % sum;
+    given += shares[i].value();
+  }
+  std::vector<std::size_t> order(weights.size());
+  std::iota(order.begin(), order.end(), std::size_t{0});
+  std::stable_sort(order.begin(), order.end(),
+                   [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+  // Fewer cents are left than there are lines of positive weight.
+  for (std::int64_t left = total.value() - given, i = 0; left > 0; --left, ++i) {
+    auto& share = shares[order[static_cast<std::size_t>(i)]];
+    share = Cents(share.value() + 1);
+  }
+  return shares;
+}
+
+std::optional<std::int64_t> parse_yuan(std::string_view text) {
+  bool negative = false;
+  if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+    negative = text.front() == '-';
+    text.remove_prefix(1);
+  }
+  const auto cents = parse_fixed(text, 2, kMaxCents);
+  if (!cents) return std::nullopt;
+  return negative ? -*cents : *cents;
+}
+
+std::optional<std::int64_t> parse_discount(std::string_view text) {
+  // Hundredths of 折 are thousandths of the price.
+  return parse_fixed(text, 2, 1000);
+}
+
+nlohmann::json discount_json(std::int64_t per_mille) {
+  if (per_mille % 100 == 0) return per_mille / 100;
+  return static_cast<double>(per_mille) / 100.0;
+}
+
+nlohmann::json money_json(std::int64_t cents, Wire wire) {
+  return wire == Wire::kText ? nlohmann::json(yuan_text(cents)) : yuan(cents);
 }
 
 nlohmann::json yuan(std::int64_t cents) {

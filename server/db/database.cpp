@@ -2,6 +2,7 @@
 
 #include <soci/postgresql/soci-postgresql.h>
 #include <soci/sqlite3/soci-sqlite3.h>
+#include <spdlog/spdlog.h>
 
 #include <optional>
 #include <string_view>
@@ -187,7 +188,7 @@ soci::session& Database::pooled(soci::session& lease) {
   return lease;
 }
 
-WriteTx::WriteTx(soci::session& sql, Dialect dialect) : sql_(sql) {
+WriteTx::WriteTx(soci::session& sql, Dialect dialect) : sql_(sql), dialect_(dialect) {
   sql_ << (dialect == Dialect::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
 }
 
@@ -201,6 +202,23 @@ WriteTx::~WriteTx() {
 
 void WriteTx::commit() {
   sql_ << "COMMIT";
+  open_ = false;
+}
+
+Savepoint::Savepoint(WriteTx& tx) : sql_(tx.sql()) { sql_ << "SAVEPOINT korva_part"; }
+
+Savepoint::~Savepoint() {
+  if (!open_) return;
+  try {
+    sql_ << "ROLLBACK TO SAVEPOINT korva_part";
+    sql_ << "RELEASE SAVEPOINT korva_part";
+  } catch (const std::exception& e) {
+    spdlog::error("rolling back a savepoint failed: {}", e.what());
+  }
+}
+
+void Savepoint::release() {
+  sql_ << "RELEASE SAVEPOINT korva_part";
   open_ = false;
 }
 

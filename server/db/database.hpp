@@ -68,7 +68,8 @@ class Database {
 
 // A write transaction. On SQLite it takes the write lock at once (BEGIN IMMEDIATE) so two
 // writers queue on the busy timeout instead of failing on upgrade. Rolls back unless
-// committed.
+// committed. The ledger writers (server/ledger/) take it instead of a session, so money,
+// points, cards and stock never move outside a transaction.
 class WriteTx {
  public:
   WriteTx(soci::session& sql, Dialect dialect);
@@ -76,6 +77,25 @@ class WriteTx {
   WriteTx& operator=(const WriteTx&) = delete;
   ~WriteTx();
   void commit();
+
+  [[nodiscard]] soci::session& sql() const { return sql_; }
+  [[nodiscard]] Dialect dialect() const { return dialect_; }
+
+ private:
+  soci::session& sql_;
+  Dialect dialect_;
+  bool open_ = true;
+};
+
+// A savepoint inside a WriteTx: rolls its writes back (and releases it) unless released, so
+// one failing part of a transaction can be undone while the rest is kept.
+class Savepoint {
+ public:
+  explicit Savepoint(WriteTx& tx);
+  Savepoint(const Savepoint&) = delete;
+  Savepoint& operator=(const Savepoint&) = delete;
+  ~Savepoint();
+  void release();
 
  private:
   soci::session& sql_;

@@ -9,7 +9,7 @@
 namespace korva::server::member {
 namespace {
 
-constexpr std::int64_t kMinDiscount = 10;   // 0.1 折
+constexpr std::int64_t kMinDiscount = 10;   // 0.1 折, per-mille
 constexpr std::int64_t kMaxDiscount = 990;  // 9.9 折
 constexpr std::size_t kMaxItems = 1000;
 
@@ -18,9 +18,7 @@ GradeRecord read_grade(const Fields& in) {
   grade.name = in.required_text("name", TextRule{.max_chars = 10, .label = "等级名称"});
   grade.has_discount = in.flag("has_discount").value_or(false);
   if (grade.has_discount) {
-    // Hundredths of 折 are read like cents: "8.5" -> 850.
-    const auto discount =
-        in.money("discount", MoneyRule{.min_cents = 0, .max_cents = 1000, .label = "等级折扣"});
+    const auto discount = in.discount("discount");  // per-mille: 8.5 折 -> 850
     if (!discount) throw invalid("请输入等级折扣");
     if (*discount < kMinDiscount || *discount > kMaxDiscount)
       throw invalid("等级折扣应在 0.1 到 9.9 折之间");

@@ -7,14 +7,14 @@
 #include <variant>
 
 #include "areas/member/grade_repo.hpp"
-#include "areas/member/held_cards.hpp"
 #include "areas/member/import_rules.hpp"
 #include "areas/member/item_lookup.hpp"
 #include "areas/member/member_keys.hpp"
-#include "areas/member/member_ledger.hpp"
 #include "areas/member/member_repo.hpp"
 #include "areas/member/sql_query.hpp"
 #include "db/row_reader.hpp"
+#include "ledger/card_ledger.hpp"
+#include "ledger/member_ledger.hpp"
 
 namespace korva::server::member {
 namespace {
@@ -72,32 +72,6 @@ References look_up(soci::session& sql, const StoreScope& store,
   return refs;
 }
 
-// A savepoint around one row's writes.
-class RowSavepoint {
- public:
-  explicit RowSavepoint(soci::session& sql) : sql_(sql) { sql_ << "SAVEPOINT member_import_row"; }
-  RowSavepoint(const RowSavepoint&) = delete;
-  RowSavepoint& operator=(const RowSavepoint&) = delete;
-  ~RowSavepoint() {
-    if (open_) {
-      try {
-        sql_ << "ROLLBACK TO SAVEPOINT member_import_row";
-        sql_ << "RELEASE SAVEPOINT member_import_row";
-      } catch (const std::exception& e) {
-        spdlog::error("member import: rolling back a row failed: {}", e.what());
-      }
-    }
-  }
-  void release() {
-    sql_ << "RELEASE SAVEPOINT member_import_row";
-    open_ = false;
-  }
-
- private:
-  soci::session& sql_;
-  bool open_ = true;
-};
-
 // One pass over the parsed rows in one transaction. Every check is made before a row is
 // written, so writes fail only on a database error (another request taking a number at the
 // same moment on PostgreSQL): the first pass then fails whole, and the second puts each row
@@ -111,8 +85,9 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
   WriteTx tx(sql, dialect);
   const auto refs = look_up(sql, store, valid);
   MemberInserter inserter(sql, store, now);
-  LedgerWriter balances(sql, Ledger::kBalance);
-  CountCardIssuer cards(sql, store, kImportedCardName, kImportSource, now);
+  ledger::MemberFigureWriter balances(tx, ledger::MemberFigure::kBalance);
+  ledger::CardIssuer cards(tx, store,
+                           {ledger::kIssue, 0, kImportSource, std::nullopt, operator_id, ""}, now);
   std::map<std::string, std::int64_t> file_mobiles;  // created in this file -> its row
   std::map<std::string, std::int64_t> file_numbers;
   auto fail = [&](std::int64_t row, std::string reason) {
@@ -165,7 +140,7 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
       }
       profile.grade_id = grade->second;
     }
-    std::vector<HeldItem> held;
+    ledger::NewCard held{.name = kImportedCardName, .origin = kImportSource};
     std::string item_problem;
     for (const auto& count : row.counts) {
       const auto it = refs.items.find(count.item);
@@ -177,7 +152,7 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
         item_problem = "次卡项目「" + count.item + "」在本店有多个同名项目，无法确定";
         break;
       }
-      held.push_back({it->second.front(), count.count});
+      held.items.push_back({.product_id = it->second.front(), .count = count.count});
     }
     if (!item_problem.empty()) {
       fail(line, item_problem);
@@ -188,17 +163,17 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
       const auto member_id = inserter.insert(profile);
       if (row.balance_cents > 0) {
         balances.append(store, member_id,
-                        {kMoveManual, row.balance_cents, kImportSource, std::nullopt, operator_id,
-                         "导入期初余额"},
+                        {ledger::kManual, row.balance_cents, kImportSource, std::nullopt,
+                         operator_id, "导入期初余额"},
                         now);
       }
-      if (!held.empty()) cards.issue(member_id, held);
+      if (!held.items.empty()) cards.issue(member_id, held);
     };
     if (!savepoints) {
       write();
     } else {
       try {
-        RowSavepoint savepoint(sql);
+        Savepoint savepoint(tx);
         write();
         savepoint.release();
       } catch (const soci::soci_error& e) {

@@ -1,7 +1,7 @@
 #pragma once
 // Members of a brand in the database. Every function takes the brand's scope; a member id
 // from a request is always looked up together with it, so another brand's member is "not
-// found". Balance and points are not written here: see member_ledger.hpp.
+// found". Balance and points are not written here: see ledger/member_ledger.hpp.
 #include <soci/soci.h>
 
 #include <cstdint>

@@ -2,9 +2,9 @@
 #include "areas/product/product.hpp"
 #include "areas/product/product_form_input.hpp"
 #include "areas/product/product_repo.hpp"
-#include "areas/product/stock_ledger.hpp"
 #include "core/api_error.hpp"
 #include "db/database.hpp"
+#include "ledger/stock_ledger.hpp"
 
 namespace korva::server::product {
 namespace {
@@ -12,14 +12,19 @@ namespace {
 constexpr std::int64_t kStockLimit = 999'999'999;
 constexpr const char* kAdjustRemark = "修改商品资料时调整库存";
 
+using ledger::Direction;
+using ledger::kStockInit;
+using ledger::kStockOtherIn;
+using ledger::kStockOtherOut;
+
 // Moves the item's stock to `target` through the ledger: an inbound or outbound movement
-// for the difference, none when there is none.
-void set_stock(Ctx& ctx, std::int64_t id, std::int64_t target, std::string_view sub_in,
+// for the difference, none when there is none. The target is what the user typed, so no floor.
+void set_stock(Ctx& ctx, WriteTx& tx, std::int64_t id, std::int64_t target, std::string_view sub_in,
                std::string_view sub_out, const ProductFields& f) {
   const auto current = product_stock(ctx.db(), ctx.store(), id).value_or(0);
   const std::int64_t difference = target - current;
   if (difference == 0) return;
-  StockEntry entry;
+  ledger::StockEntry entry;
   entry.direction = difference > 0 ? Direction::kIn : Direction::kOut;
   entry.sub_type = std::string(difference > 0 ? sub_in : sub_out);
   entry.occurred_at = ctx.now();
@@ -30,7 +35,8 @@ void set_stock(Ctx& ctx, std::int64_t id, std::int64_t target, std::string_view 
   entry.lines.push_back({.product_id = id,
                          .quantity = difference > 0 ? difference : -difference,
                          .price_cents = f.cost_price_cents});
-  post_stock(ctx.db(), ctx.store(), entry, ctx.now(), ctx.caller().timezone());
+  ledger::post_stock(tx, ctx.store(), entry, ledger::StockFloor::kNone, ctx.now(),
+                     ctx.caller().timezone());
 }
 
 }  // namespace
@@ -57,11 +63,11 @@ nlohmann::json form(Ctx& ctx) {
     saved = *id;
     // A service keeps no stock: the form has no stock field for it.
     if (fields.type == kTypeProduct)
-      set_stock(ctx, saved, stock, kStockOtherIn, kStockOtherOut, fields);
+      set_stock(ctx, tx, saved, stock, kStockOtherIn, kStockOtherOut, fields);
   } else {
     saved = insert_product(sql, store, fields, ctx.now());
     if (fields.type == kTypeProduct)
-      set_stock(ctx, saved, stock, kStockInit, kStockOtherOut, fields);
+      set_stock(ctx, tx, saved, stock, kStockInit, kStockOtherOut, fields);
   }
   tx.commit();
   return {{"id", saved}};

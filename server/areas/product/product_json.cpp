@@ -28,10 +28,10 @@ nlohmann::json product_json(const ProductRow& row) {
   out.emplace("cover", f.images.empty() ? std::string() : f.images.front());
   out.emplace("description", f.subtitle);
   out.emplace("unit", f.unit);
-  out.emplace("price", yuan(f.price_cents));
-  out.emplace("member_price", yuan(f.member_price_cents));
-  out.emplace("cost_price", yuan(f.cost_price_cents));
-  out.emplace("original_price", yuan(f.original_price_cents));
+  out.emplace("price", money_json(f.price_cents, Wire::kNumber));
+  out.emplace("member_price", money_json(f.member_price_cents, Wire::kNumber));
+  out.emplace("cost_price", money_json(f.cost_price_cents, Wire::kNumber));
+  out.emplace("original_price", money_json(f.original_price_cents, Wire::kNumber));
   out.emplace("remark", f.remark);
   out.emplace("content", f.content);
   out.emplace("stock", row.stock);

@@ -144,7 +144,7 @@ nlohmann::json record_json(const StoreRow& row) {
           {"images", row.images},
           {"introduction", row.introduction},
           {"is_main", row.is_main ? 1 : 0},
-          {"balance", yuan(row.balance_cents)}};
+          {"balance", money_json(row.balance_cents, Wire::kNumber)}};
 }
 
 nlohmann::json branch_row_json(const StoreRow& row) {

@@ -1,6 +1,9 @@
 // Money as exact cents and times in the store's zone.
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <vector>
+
 #include "core/local_time.hpp"
 #include "core/money.hpp"
 
@@ -34,6 +37,120 @@ TEST(Money, WritesYuan) {
   for (std::int64_t cents = -1000; cents <= 100000; cents += 7) {
     ASSERT_EQ(parse_yuan(yuan(cents).dump()), cents) << cents;
   }
+}
+
+TEST(Money, AppliesPerMilleRatesWithHalvesUp) {
+  const struct {
+    std::int64_t cents;
+    std::int64_t per_mille;
+    std::optional<std::int64_t> result;
+  } cases[] = {
+      {1235, 850, 1050},  // 10.4975 -> 10.50
+      {5, 500, 3},        // 0.025 -> 0.03: a half cent goes up
+      {3, 500, 2},        // 0.015 -> 0.02
+      {1, 499, 0},        // 0.00499 -> 0.00
+      {1, 500, 1},        // 0.005 -> 0.01
+      {9999, 1000, 9999},
+      {10000, 0, 0},
+      {0, 850, 0},
+      {100, 1500, 150},  // a surcharge
+      {-100, 850, {}},   // negative amount refused
+      {100, -1, {}},     // negative rate refused
+      {kMaxCents, 1000, kMaxCents},
+      {kMaxCents, 1001, {}},  // beyond the largest amount
+      {kMaxCents, std::numeric_limits<std::int64_t>::max(), {}},
+  };
+  for (const auto& c : cases) {
+    const auto result = apply_rate(Cents(c.cents), c.per_mille);
+    EXPECT_EQ(result ? std::optional(result->value()) : std::nullopt, c.result)
+        << c.cents << " at " << c.per_mille;
+  }
+}
+
+std::optional<std::vector<std::int64_t>> shares(std::int64_t total,
+                                                std::vector<std::int64_t> weights) {
+  const auto result = allocate(Cents(total), weights);
+  if (!result) return std::nullopt;
+  std::vector<std::int64_t> out;
+  for (const auto share : *result) out.push_back(share.value());
+  return out;
+}
+
+TEST(Money, AllocatesByLargestRemainder) {
+  using V = std::vector<std::int64_t>;
+  const struct {
+    const char* name;
+    std::int64_t total;
+    V weights;
+    std::optional<V> result;
+  } cases[] = {
+      {"0.01 over three equal lines: the first line gets it", 1, {100, 100, 100}, V{1, 0, 0}},
+      {"0.02 over three equal lines", 2, {100, 100, 100}, V{1, 1, 0}},
+      {"largest remainder wins over order", 1, {100, 200, 100}, V{0, 1, 0}},
+      {"10.00 over 1/3 and 2/3", 1000, {1, 2}, V{333, 667}},
+      {"a discount over line amounts", 1000, {3333, 3333, 3334}, V{333, 333, 334}},
+      {"100.00 with zero-weight lines: they get nothing",
+       10000,
+       {0, 500, 0, 1500},
+       V{0, 2500, 0, 7500}},
+      {"100.00 over lines of zero weight only", 10000, {0, 0, 0}, std::nullopt},
+      {"100.00 over no lines", 10000, {}, std::nullopt},
+      {"nothing over zero weights", 0, {0, 0}, V{0, 0}},
+      {"nothing over lines", 0, {5, 7}, V{0, 0}},
+      {"negative total", -1, {1, 1}, std::nullopt},
+      {"negative weight", 100, {1, -1}, std::nullopt},
+      {"weights beyond the largest amount", 100, {kMaxCents, 1}, std::nullopt},
+      {"the largest total over large weights", kMaxCents, {kMaxCents - 1, 1}, V{kMaxCents - 1, 1}},
+  };
+  for (const auto& c : cases) {
+    const auto result = shares(c.total, c.weights);
+    EXPECT_EQ(result, c.result) << c.name;
+    if (result) {
+      std::int64_t sum = 0;
+      for (const auto share : *result) sum += share;
+      EXPECT_EQ(sum, c.total) << c.name;
+    }
+  }
+  // Every total over a few awkward weights adds up to the cent.
+  const V weights{7, 13, 0, 29, 1};
+  for (std::int64_t total = 0; total <= 500; ++total) {
+    const auto result = shares(total, weights);
+    ASSERT_TRUE(result);
+    std::int64_t sum = 0;
+    for (const auto share : *result) sum += share;
+    ASSERT_EQ(sum, total);
+    ASSERT_EQ((*result)[2], 0);
+  }
+}
+
+TEST(Money, CentsArithmeticRefusesOverflow) {
+  EXPECT_EQ(Cents(150).plus(Cents(250)), Cents(400));
+  EXPECT_EQ(Cents(150).minus(Cents(250)), Cents(-100));
+  EXPECT_EQ(Cents(150).times(3), Cents(450));
+  EXPECT_EQ(Cents(kMaxCents).plus(Cents(1)), std::nullopt);
+  EXPECT_EQ(Cents(-kMaxCents).minus(Cents(1)), std::nullopt);
+  EXPECT_EQ(Cents(kMaxCents).times(2), std::nullopt);
+  EXPECT_EQ(Cents(kMaxCents).times(std::numeric_limits<std::int64_t>::min()), std::nullopt);
+}
+
+TEST(Money, ReadsDiscountsApartFromMoney) {
+  const struct {
+    const char* text;
+    std::optional<std::int64_t> per_mille;
+  } cases[] = {
+      {"8.5", 850},  {"8.55", 855}, {"9.9", 990}, {"0.1", 10}, {"10", 1000}, {"0", 0},
+      {"8.555", {}}, {"10.01", {}}, {"-1", {}},   {"+8", {}},  {"1e1", {}},  {"", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_discount(c.text), c.per_mille) << c.text;
+  EXPECT_EQ(discount_json(850).dump(), "8.5");
+  EXPECT_EQ(discount_json(900).dump(), "9");
+}
+
+TEST(Money, EachKeyChoosesItsWireForm) {
+  EXPECT_EQ(money_json(1250, Wire::kText), "12.50");
+  EXPECT_EQ(money_json(1250, Wire::kNumber).dump(), "12.5");
+  EXPECT_EQ(money_json(-5, Wire::kText), "-0.05");
+  EXPECT_EQ(money_json(0, Wire::kNumber).dump(), "0");
 }
 
 TEST(LocalTime, FormatsInTheStoreZone) {

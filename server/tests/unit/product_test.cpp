@@ -4,14 +4,14 @@
 #include <map>
 #include <random>
 
-#include "areas/product/stock_ledger.hpp"
 #include "core/fields.hpp"
 #include "handler_fixture.hpp"
+#include "ledger/stock_ledger.hpp"
 
 namespace korva::server::testing {
 namespace {
 
-using product::MovementRow;
+using ledger::MovementRow;
 
 class ProductTest : public HandlerFixture {
  protected:
@@ -48,8 +48,8 @@ class ProductTest : public HandlerFixture {
 
   std::vector<MovementRow> movements(std::int64_t product_id) {
     soci::session sql(db_->pool());
-    return product::product_movements(sql, StoreScope::trusted(owner_.store_id, owner_.brand_id),
-                                      product_id);
+    return ledger::product_movements(sql, StoreScope::trusted(owner_.store_id, owner_.brand_id),
+                                     product_id);
   }
 
   std::int64_t category(const std::string& name, std::int64_t sort = 0) {

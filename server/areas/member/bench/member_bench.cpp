@@ -428,7 +428,8 @@ Fresh fresh_db(const std::filesystem::path& dir, const std::string& pg_base, int
 }
 
 // The same rows as plain SQL in one transaction: member rows with their search keys, the
-// balance movement and the count card of the rows that have them. No reading, no checks.
+// balance movement and the count card (with its card movements) of the rows that have them. No
+// reading, no checks.
 void plain_insert(Fresh& f, const wb::Rows& rows) {
   soci::session sql(f.db->pool());
   WriteTx tx(sql, f.db->dialect());
@@ -453,7 +454,7 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
   soci::statement movement_insert =
       (sql.prepare << "INSERT INTO member_balance_movements (brand_id, member_id, store_id, kind, "
                       "amount_cents, "
-                      "balance_after_cents, source, operator_id, remark, created_at) VALUES "
+                      "balance_after_cents, source_type, operator_id, remark, created_at) VALUES "
                       "(:b, :m, :s, 'manual', :a, :after, 'import', :op, '导入期初余额', :t)",
        soci::use(brand), soci::use(id), soci::use(store), soci::use(balance), soci::use(balance),
        soci::use(f.account), soci::use(now));
@@ -466,11 +467,22 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
                                  soci::use(now), soci::into(card));
   long long product = 0;
   long long count = 0;
+  long long item_id = 0;
   soci::statement item_insert =
       (sql.prepare
-           << "INSERT INTO member_card_items (member_card_id, member_id, product_id, number_type, "
-              "origin_number, current_number) VALUES (:c, :m, :p, 1, :o, :n)",
-       soci::use(card), soci::use(id), soci::use(product), soci::use(count), soci::use(count));
+           << "INSERT INTO member_card_items (member_card_id, member_id, brand_id, product_id, "
+              "number_type, origin_number, current_number) VALUES (:c, :m, :b, :p, 1, :o, :n) "
+              "RETURNING id",
+       soci::use(card, "c"), soci::use(id, "m"), soci::use(brand, "b"), soci::use(product, "p"),
+       soci::use(count, "o"), soci::use(count, "n"), soci::into(item_id));
+  soci::statement count_insert =
+      (sql.prepare << "INSERT INTO member_card_movements (brand_id, member_id, member_card_id, "
+                      "member_card_item_id, store_id, kind, amount, number_after, source_type, "
+                      "operator_id, created_at) VALUES (:b, :m, :c, :i, :s, 'issue', :a, :after, "
+                      "'import', :op, :t)",
+       soci::use(brand, "b"), soci::use(id, "m"), soci::use(card, "c"), soci::use(item_id, "i"),
+       soci::use(store, "s"), soci::use(count, "a"), soci::use(count, "after"),
+       soci::use(f.account, "op"), soci::use(now, "t"));
   for (const auto& row : rows) {
     name = std::get<std::string>(row[0]);
     mobile = std::get<std::string>(row[1]);
@@ -498,6 +510,8 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
         // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
         count = uses;
         item_insert.execute(true);
+        item_insert.fetch();
+        count_insert.execute(true);
       }
     }
   }

@@ -4,10 +4,10 @@
 
 #include <algorithm>
 
-#include "areas/member/member_ledger.hpp"
 #include "core/api_error.hpp"
 #include "db/row_reader.hpp"
 #include "handler_fixture.hpp"
+#include "ledger/member_ledger.hpp"
 #include "multipart_body.hpp"
 #include "workbook_fixture.hpp"
 
@@ -153,7 +153,7 @@ TEST_F(MemberHandlerTest, ImportWritesOpeningBalancesAndCountsThroughTheLedgers)
   EXPECT_EQ(list[0]["card_count"], 1);
 
   soci::row movement;
-  sql << "SELECT kind, amount_cents, balance_after_cents, source, operator_id, store_id FROM "
+  sql << "SELECT kind, amount_cents, balance_after_cents, source_type, operator_id, store_id FROM "
          "member_balance_movements "
          "WHERE member_id = :m",
       soci::use(member_id), soci::into(movement);
@@ -201,28 +201,32 @@ TEST_F(MemberHandlerTest, LedgersKeepTheFigureEqualToTheirSum) {
   const auto member_id = create_member("张三", "13800000001");
   soci::session sql(db_->pool());
   const auto store = StoreScope::trusted(owner_.store_id, owner_.brand_id);
-  using member::Movement;
-  EXPECT_EQ(member::append_balance(sql, store, member_id,
-                                   {"recharge", 5000, "order", 7, owner_.account_id, ""}, now()),
-            5000);
-  EXPECT_EQ(member::append_balance(sql, store, member_id,
-                                   {"consume", -1250, "order", 8, std::nullopt, ""}, now()),
-            3750);
-  try {
-    member::append_balance(sql, store, member_id, {"consume", -3751, "order", 9, std::nullopt, ""},
-                           now());
-    ADD_FAILURE() << "overdraft accepted";
-  } catch (const ApiError& e) {
-    EXPECT_EQ(e.code(), ErrorCode::kRefused);
-    EXPECT_STREQ(e.what(), "会员余额不足");
+  {
+    WriteTx tx(sql, db_->dialect());
+    EXPECT_EQ(ledger::append_balance(tx, store, member_id,
+                                     {"recharge", 5000, "order", 7, owner_.account_id, ""}, now()),
+              5000);
+    EXPECT_EQ(ledger::append_balance(tx, store, member_id,
+                                     {"consume", -1250, "order", 8, std::nullopt, ""}, now()),
+              3750);
+    try {
+      ledger::append_balance(tx, store, member_id, {"consume", -3751, "order", 9, std::nullopt, ""},
+                             now());
+      ADD_FAILURE() << "overdraft accepted";
+    } catch (const ApiError& e) {
+      EXPECT_EQ(e.code(), ErrorCode::kRefused);
+      EXPECT_STREQ(e.what(), "会员余额不足");
+    }
+    EXPECT_EQ(ledger::append_points(tx, store, member_id,
+                                    {"manual", 30, "", std::nullopt, std::nullopt, "赠送"}, now()),
+              30);
+    tx.commit();
   }
-  EXPECT_EQ(member::append_points(sql, store, member_id,
-                                  {"manual", 30, "", std::nullopt, std::nullopt, "赠送"}, now()),
-            30);
   // Another brand's scope does not reach the member.
   const auto other = seed_brand("别家", "13900000002");
   try {
-    member::append_points(sql, StoreScope::trusted(other.store_id, other.brand_id), member_id,
+    WriteTx tx(sql, db_->dialect());
+    ledger::append_points(tx, StoreScope::trusted(other.store_id, other.brand_id), member_id,
                           {"manual", 1, "", std::nullopt, std::nullopt, ""}, now());
     ADD_FAILURE() << "another brand moved the points";
   } catch (const ApiError& e) {

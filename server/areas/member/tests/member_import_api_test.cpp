@@ -29,7 +29,7 @@ class ImportApi : public MemberApiTest {
     long long amount = 0;
     long long after = 0;
     long long stored = 0;
-    *sql << "SELECT kind, source, remark, amount_cents, balance_after_cents FROM "
+    *sql << "SELECT kind, source_type, remark, amount_cents, balance_after_cents FROM "
             "member_balance_movements WHERE member_id = :m",
         soci::use(member_id), soci::into(kind), soci::into(source), soci::into(remark),
         soci::into(amount), soci::into(after);
@@ -59,6 +59,15 @@ class ImportApi : public MemberApiTest {
       held[item.get<std::string>(0)] = number(1);
     }
     EXPECT_EQ(held, counts);
+
+    // Each count is the sum of its card movements: one `issue` movement of the import.
+    long long unmatched = 0;
+    *sql << "SELECT COUNT(*) FROM member_card_items i WHERE i.member_id = :m AND "
+            "i.current_number <> (SELECT COALESCE(SUM(v.amount), 0) FROM member_card_movements v "
+            "WHERE v.member_card_item_id = i.id AND v.kind = 'issue' AND v.source_type = "
+            "'import')",
+        soci::use(member_id), soci::into(unmatched);
+    EXPECT_EQ(unmatched, 0) << "member " << member_id;
   }
 };
 

@@ -4,8 +4,6 @@
 // movement per item holding the quantity, the unit price or cost, the stock after it, the
 // operator and the time. Call inside the write transaction of the change that causes it, so
 // the stock and its history never part.
-#include <soci/soci.h>
-
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,12 +11,21 @@
 #include <vector>
 
 #include "core/scope.hpp"
+#include "db/database.hpp"
+#include "ledger/movement.hpp"
 
-namespace korva::server::product {
+namespace korva::server::ledger {
 
 enum class Direction { kIn, kOut };
 
 std::string_view direction_name(Direction direction);  // "in", "out"
+
+// Whether an outbound movement may take the stock below zero. The caller chooses: a sale
+// at the counter may sell what the books do not show yet, a transfer or a stock-out may not.
+enum class StockFloor {
+  kNone,  // any stock, also below zero
+  kZero,  // refused("「name」库存不足，当前库存 N") when an item would drop below zero
+};
 
 // Kinds of movement (sub_type) written by the catalogue; the stock screens add their own.
 inline constexpr std::string_view kStockInit = "init";           // 初始化库存入库
@@ -47,10 +54,26 @@ struct PostedStock {
   std::string order_no{};  // "RK" (in) or "CK" (out), the local date, the document id
 };
 
-// Writes the document and its movements and moves every item's stock. Throws when an item is
-// not in the store or a quantity is below 1.
-PostedStock post_stock(soci::session& sql, const StoreScope& store, const StockEntry& entry,
-                       std::int64_t now, std::string_view timezone);
+// Writes the document and its movements and moves every item's stock, items in id order (two
+// tills posting the same items in another order wait instead of deadlocking). Throws
+// not_found("商品不存在") when an item is not in the store, refused when `floor` stops it,
+// std::invalid_argument for a quantity below 1.
+PostedStock post_stock(WriteTx& tx, const StoreScope& store, const StockEntry& entry,
+                       StockFloor floor, std::int64_t now, std::string_view timezone);
+
+// How a reversal of stock is recorded: one document per direction needed, of kind sub_type.
+struct StockReversal {
+  std::string sub_type{};
+  std::int64_t occurred_at = 0;
+  std::optional<std::int64_t> operator_id{};
+  std::string remark{};
+};
+
+// Undoes the net movement of every item under `source` in the store (documents recorded under
+// the same source) and answers the documents written (none when the source nets to zero).
+std::vector<PostedStock> reverse_stock(WriteTx& tx, const StoreScope& store, const Source& source,
+                                       const StockReversal& reversal, StockFloor floor,
+                                       std::int64_t now, std::string_view timezone);
 
 // A movement as the ledger holds it (newest first in lists).
 struct MovementRow {
@@ -71,4 +94,4 @@ struct MovementRow {
 std::vector<MovementRow> product_movements(soci::session& sql, const StoreScope& store,
                                            std::int64_t product_id);
 
-}  // namespace korva::server::product
+}  // namespace korva::server::ledger
