@@ -33,10 +33,10 @@ const std::map<std::string, std::set<std::string>>& guarded_columns() {
 
 // The ledgers' own tables: written only by their writers.
 const std::set<std::string>& ledger_tables() {
-  static const std::set<std::string> tables{
-      "member_balance_movements", "member_points_movements", "member_card_movements",
-      "member_total_movements",   "stock_documents",         "stock_movements",
-      "product_sales_movements"};
+  static const std::set<std::string> tables{"member_balance_movements", "member_points_movements",
+                                            "member_card_movements",    "member_total_movements",
+                                            "stock_documents",          "stock_movements",
+                                            "product_sales_movements"};
   return tables;
 }
 
@@ -74,9 +74,9 @@ Literals string_literals(const std::string& source) {
     } else if (source.compare(i, 2, "/*") == 0) {
       const auto end = source.find("*/", i + 2);
       const auto stop = end == std::string::npos ? source.size() : end + 2;
-      line += static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
-                                          source.begin() + static_cast<std::ptrdiff_t>(stop),
-                                          '\n'));
+      line +=
+          static_cast<int>(std::count(source.begin() + static_cast<std::ptrdiff_t>(i),
+                                      source.begin() + static_cast<std::ptrdiff_t>(stop), '\n'));
       i = stop;
     } else if (c == 'R' && i + 1 < source.size() && source[i + 1] == '"' &&
                (i == 0 || !std::isalnum(static_cast<unsigned char>(source[i - 1])) ||
@@ -139,7 +139,8 @@ std::string set_clause(const std::string& text, std::size_t from) {
   static const std::regex stop(R"(\b(where|returning|from)\b|;)", std::regex::icase);
   std::smatch m;
   const std::string rest = text.substr(from);
-  if (std::regex_search(rest, m, stop)) return rest.substr(0, static_cast<std::size_t>(m.position(0)));
+  if (std::regex_search(rest, m, stop))
+    return rest.substr(0, static_cast<std::size_t>(m.position(0)));
   return rest;
 }
 
@@ -201,7 +202,8 @@ std::vector<Finding> forbidden_writes(const std::string& source, bool inserts = 
   static const std::regex removal(R"(\bdelete\s+from\s+(\w+))", std::regex::icase);
   for (std::sregex_iterator it(text.begin(), text.end(), removal), end; it != end; ++it) {
     const auto table = lower((*it)[1].str());
-    if (ledger_tables().contains(table)) report(static_cast<std::size_t>(it->position(0)), table, "");
+    if (ledger_tables().contains(table))
+      report(static_cast<std::size_t>(it->position(0)), table, "");
   }
   return out;
 }
@@ -211,18 +213,22 @@ TEST(LedgerColumns, TheCheckFindsWritesInCppSources) {
     const char* source;
     std::vector<std::string> found;
   } cases[] = {
-      {R"c(sql << "UPDATE members SET balance_cents = 0 WHERE id = :id";)c", {"members.balance_cents"}},
+      {R"c(sql << "UPDATE members SET balance_cents = 0 WHERE id = :id";)c",
+       {"members.balance_cents"}},
       // Split over adjacent literals and lines, lower case, with a table alias.
-      {"sql << \"update products p \"\n  \"set name = :n, \"\n  \"stock = stock + 1 where id = 1\";",
+      {"sql << \"update products p \"\n  \"set name = :n, \"\n  \"stock = stock + 1 where id = "
+       "1\";",
        {"products.stock"}},
       {R"c(q << "UPDATE members SET name = :n, integral = integral + :p, updated_at = :t")c",
        {"members.integral"}},
-      {R"c(q << "UPDATE member_card_items SET current_number = 3";)c", {"member_card_items.current_number"}},
+      {R"c(q << "UPDATE member_card_items SET current_number = 3";)c",
+       {"member_card_items.current_number"}},
       {R"c(q << "UPDATE members SET last_consume_at = CASE WHEN a THEN b ELSE c END, x = 1";)c",
        {"members.last_consume_at"}},
       {R"c(q << "INSERT INTO products (store_id, stock) VALUES (:s, 5)";)c", {"products.stock"}},
       {R"c(q << "INSERT INTO stock_movements (store_id) VALUES (1)";)c", {"stock_movements"}},
-      {R"c(q << "DELETE FROM member_balance_movements WHERE id = 1";)c", {"member_balance_movements"}},
+      {R"c(q << "DELETE FROM member_balance_movements WHERE id = 1";)c",
+       {"member_balance_movements"}},
       {R"c(q << "INSERT INTO member_counts (brand_id) VALUES (1) ON CONFLICT (brand_id) DO UPDATE SET live = 1";)c",
        {}},
       {R"c(q << "INSERT INTO products (id) VALUES (1) ON CONFLICT (id) DO UPDATE SET sales_count = 0";)c",
@@ -240,7 +246,8 @@ TEST(LedgerColumns, TheCheckFindsWritesInCppSources) {
     EXPECT_EQ(found, c.found) << c.source;
   }
   // The line of the statement is reported.
-  const auto findings = forbidden_writes("int a;\n\nsql << \"UPDATE members \"\n\"SET integral = 1\";");
+  const auto findings =
+      forbidden_writes("int a;\n\nsql << \"UPDATE members \"\n\"SET integral = 1\";");
   ASSERT_EQ(findings.size(), 1u);
   EXPECT_EQ(findings[0].line, 3);
 }
@@ -262,8 +269,8 @@ TEST(LedgerColumns, OnlyTheLedgerLayerWritesTheFigures) {
     ++scanned;
     const bool bench = relative.string().find("bench/") != std::string::npos;
     for (const auto& f : forbidden_writes(buffer.str(), !bench)) {
-      problems.push_back("server/" + relative.string() + ":" + std::to_string(f.line) + ": writes " +
-                         f.what);
+      problems.push_back("server/" + relative.string() + ":" + std::to_string(f.line) +
+                         ": writes " + f.what);
     }
   }
   EXPECT_GT(scanned, 100u) << "sources not found under " << root;

@@ -40,9 +40,9 @@ class LedgerTest : public HandlerFixture {
   }
 
   std::int64_t product(const std::string& name, std::int64_t stock = 0) {
-    const auto answer = post("/api/store/product/form",
-                             {{"type", 1}, {"name", name}, {"price", "10"}, {"stock", stock}},
-                             owner_.token);
+    const auto answer =
+        post("/api/store/product/form",
+             {{"type", 1}, {"name", name}, {"price", "10"}, {"stock", stock}}, owner_.token);
     EXPECT_EQ(code_of(answer), 0) << answer.dump();
     return answer["data"]["id"];
   }
@@ -79,14 +79,13 @@ class LedgerTest : public HandlerFixture {
 TEST_F(LedgerTest, BalanceReversalTakesBackTheSourceOnce) {
   const auto id = member("13800000001");
   const Source order{"order", 41};
-  ASSERT_EQ(in_tx([&](WriteTx& tx) {
-              append_balance(tx, store_, id, {kRecharge, 10000, "order", 40, std::nullopt, ""},
-                             now());
-              append_balance(tx, store_, id, {kConsume, -2500, "order", 41, std::nullopt, ""},
-                             now());
-              append_points(tx, store_, id, {kConsume, 120, "order", 41, std::nullopt, ""}, now());
-            }),
-            0);
+  ASSERT_EQ(
+      in_tx([&](WriteTx& tx) {
+        append_balance(tx, store_, id, {kRecharge, 10000, "order", 40, std::nullopt, ""}, now());
+        append_balance(tx, store_, id, {kConsume, -2500, "order", 41, std::nullopt, ""}, now());
+        append_points(tx, store_, id, {kConsume, 120, "order", 41, std::nullopt, ""}, now());
+      }),
+      0);
   std::int64_t moved = 0;
   ASSERT_EQ(in_tx([&](WriteTx& tx) {
               moved = reverse_balance(tx, store_, order, {.remark = "退款"}, now());
@@ -97,21 +96,18 @@ TEST_F(LedgerTest, BalanceReversalTakesBackTheSourceOnce) {
   EXPECT_EQ(integer("SELECT balance_cents FROM members WHERE id = :m", id), 10000);
   EXPECT_EQ(integer("SELECT integral FROM members WHERE id = :m", id), 0);
   // A second reversal finds the source at zero and writes nothing.
-  ASSERT_EQ(in_tx([&](WriteTx& tx) {
-              moved = reverse_balance(tx, store_, order, {}, now());
-            }),
-            0);
+  ASSERT_EQ(in_tx([&](WriteTx& tx) { moved = reverse_balance(tx, store_, order, {}, now()); }), 0);
   EXPECT_EQ(moved, 0);
   EXPECT_EQ(integer("SELECT COUNT(*) FROM member_balance_movements WHERE member_id = :m", id), 3);
-  EXPECT_EQ(integer("SELECT SUM(amount_cents) FROM member_balance_movements WHERE member_id = :m",
-                    id),
-            10000);
+  EXPECT_EQ(
+      integer("SELECT SUM(amount_cents) FROM member_balance_movements WHERE member_id = :m", id),
+      10000);
   // The refund of the top-up would overdraw the member once the money is spent.
-  ASSERT_EQ(in_tx([&](WriteTx& tx) {
-              append_balance(tx, store_, id, {kConsume, -9000, "order", 42, std::nullopt, ""},
-                             now());
-            }),
-            0);
+  ASSERT_EQ(
+      in_tx([&](WriteTx& tx) {
+        append_balance(tx, store_, id, {kConsume, -9000, "order", 42, std::nullopt, ""}, now());
+      }),
+      0);
   EXPECT_EQ(in_tx([&](WriteTx& tx) {
               reverse_balance(tx, store_, {"order", 40}, {}, now());
             }),
@@ -139,10 +135,10 @@ TEST_F(LedgerTest, CardCountsMoveThroughTheirMovements) {
                                     .items = {{.product_id = wash, .count = 5},
                                               {.product_id = wax, .number_type = kItemUnlimited}}},
                                    {.source_type = "order", .source_id = 7}, now());
-              universal = issue_card(tx, store_, id,
-                                     {.name = "通卡", .type = kCardUniversal, .shared_count = 10,
-                                      .origin = "order"},
-                                     {.source_type = "order", .source_id = 7}, now());
+              universal = issue_card(
+                  tx, store_, id,
+                  {.name = "通卡", .type = kCardUniversal, .shared_count = 10, .origin = "order"},
+                  {.source_type = "order", .source_id = 7}, now());
             }),
             0);
   const auto wash_item = integer(
@@ -168,7 +164,11 @@ TEST_F(LedgerTest, CardCountsMoveThroughTheirMovements) {
       {"shared below zero", store_, shared, -8, 422, "卡项次数不足"},
       {"another brand", elsewhere_, wash_count, -1, 404, "会员卡不存在"},
       {"an item of another card", store_, {universal, wash_item}, -1, 404, "会员卡不存在"},
-      {"a counted card has no shared total", store_, {counted, std::nullopt}, -1, 404,
+      {"a counted card has no shared total",
+       store_,
+       {counted, std::nullopt},
+       -1,
+       404,
        "会员卡不存在"},
   };
   for (const auto& r : refusals) {
@@ -204,12 +204,13 @@ TEST_F(LedgerTest, CardCountsMoveThroughTheirMovements) {
 TEST_F(LedgerTest, StockFloorIsTheCallersChoice) {
   const auto soap = product("香皂", 3);
   const auto comb = product("梳子", 1);
-  StockEntry sale{.direction = Direction::kOut,
-                  .sub_type = "sale",
-                  .occurred_at = now(),
-                  .source_type = "order",
-                  .source_id = 5,
-                  .lines = {{.product_id = soap, .quantity = 2}, {.product_id = comb, .quantity = 2}}};
+  StockEntry sale{
+      .direction = Direction::kOut,
+      .sub_type = "sale",
+      .occurred_at = now(),
+      .source_type = "order",
+      .source_id = 5,
+      .lines = {{.product_id = soap, .quantity = 2}, {.product_id = comb, .quantity = 2}}};
   // With a floor nothing moves: the comb has one left, and the soap line is undone with it.
   EXPECT_EQ(in_tx([&](WriteTx& tx) {
               post_stock(tx, store_, sale, StockFloor::kZero, now(), "Asia/Shanghai");
@@ -297,7 +298,7 @@ TEST_F(LedgerTest, MemberTotalsAndSalesTakeBackTheirSource) {
   };
   // The top-up is no purchase: first and last purchase come from the two orders.
   EXPECT_EQ(figures(), (std::vector<nlohmann::json>{35, 2, 200, "2025-06-14 23:06:40",
-                                                     "2025-06-15 23:06:40"}));
+                                                    "2025-06-15 23:06:40"}));
   EXPECT_EQ(integer("SELECT sales_count FROM products WHERE id = :p", soap), 3);
   ASSERT_EQ(in_tx([&](WriteTx& tx) {
               reverse_member_totals(tx, store_, {"order", 1}, now());
@@ -307,11 +308,11 @@ TEST_F(LedgerTest, MemberTotalsAndSalesTakeBackTheirSource) {
             }),
             0);
   // The visit times stay: the purchase happened.
-  EXPECT_EQ(figures(), (std::vector<nlohmann::json>{5, 1, 200, "2025-06-14 23:06:40",
-                                                     "2025-06-15 23:06:40"}));
+  EXPECT_EQ(figures(),
+            (std::vector<nlohmann::json>{5, 1, 200, "2025-06-14 23:06:40", "2025-06-15 23:06:40"}));
   EXPECT_EQ(integer("SELECT sales_count FROM products WHERE id = :p", soap), 1);
-  EXPECT_EQ(integer("SELECT SUM(quantity) FROM product_sales_movements WHERE product_id = :p", soap),
-            1);
+  EXPECT_EQ(
+      integer("SELECT SUM(quantity) FROM product_sales_movements WHERE product_id = :p", soap), 1);
   const struct {
     const char* name;
     std::function<void(WriteTx&)> work;
@@ -327,10 +328,16 @@ TEST_F(LedgerTest, MemberTotalsAndSalesTakeBackTheirSource) {
          add_member_totals(tx, elsewhere_, id, {.consume_cents = 1, .occurred_at = now()}, now());
        },
        404},
-      {"sales below zero", [&](WriteTx& tx) { add_sales(tx, store_, {{soap, -2}}, {"x", 1}, now()); },
+      {"sales below zero",
+       [&](WriteTx& tx) {
+         add_sales(tx, store_, {{soap, -2}}, {"x", 1}, now());
+       },
        422},
       {"sales of another store's item",
-       [&](WriteTx& tx) { add_sales(tx, elsewhere_, {{soap, 1}}, {"x", 1}, now()); }, 404},
+       [&](WriteTx& tx) {
+         add_sales(tx, elsewhere_, {{soap, 1}}, {"x", 1}, now());
+       },
+       404},
   };
   for (const auto& r : refusals) EXPECT_EQ(in_tx(r.work), r.code) << r.name;
 }

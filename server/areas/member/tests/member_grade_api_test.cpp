@@ -89,7 +89,7 @@ TEST_F(GradeApi, GradeFormRefusesValuesOutsideTheRules) {
        "等级折扣应在 0.1 到 9.9 折之间"},
       {{{"name", "金卡"}, {"has_discount", 1}, {"discount", "八折"}},
        400,
-       "参数 discount 应为金额（元，最多两位小数）"},
+       "参数 discount 应为折扣（0 到 10 折，最多两位小数）"},
       {{{"name", "金卡"}, {"item_limit", 1}}, 400, "请选择享受折扣的项目"},
       {{{"name", "金卡"}, {"item_limit", 1}, {"product_ids", nlohmann::json::array()}},
        400,
