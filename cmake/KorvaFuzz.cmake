@@ -1,10 +1,13 @@
-# korva_add_fuzzer(<name> SOURCES <files...> LIBS <targets...> [CORPUS <dir>])
+# korva_add_fuzzer(<name> SOURCES <entry point> <files under test...> LIBS <targets...>
+#                  [REPLAY_LIBS <targets...>] [CORPUS <dir>])
 #
 # With KORVA_FUZZ=ON (a clang build) the target is a libFuzzer binary built with
 # address and undefined-behaviour sanitizers, registered with CTest (label "fuzz") to
 # run for KORVA_FUZZ_SECONDS over its seed corpus.
 # Otherwise the same entry point is linked with a small driver that replays the corpus
-# files once, so the seeds stay regression tests in the ordinary build (label "unit").
+# files once, so the seeds stay regression tests in the ordinary build (label "unit"). There
+# the files under test are taken from the project's libraries named by REPLAY_LIBS instead of
+# being compiled once more: only the entry point (the first source) is compiled.
 set(KORVA_FUZZ_DRIVER "${CMAKE_CURRENT_LIST_DIR}/fuzz_replay_main.cpp")
 # `cmake --build <dir> --target korva_fuzzers` builds every fuzz target and nothing else.
 if(NOT TARGET korva_fuzzers)
@@ -12,7 +15,7 @@ if(NOT TARGET korva_fuzzers)
 endif()
 
 function(korva_add_fuzzer name)
-  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(F "" "CORPUS" "SOURCES;LIBS;REPLAY_LIBS" ${ARGN})
   if(KORVA_FUZZ)
     add_executable(${name} ${F_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer,address,undefined -g)
@@ -30,8 +33,22 @@ function(korva_add_fuzzer name)
                      $<TARGET_FILE:${name}>)
     set_tests_properties(fuzz.${name} PROPERTIES LABELS fuzz)
   elseif(KORVA_BUILD_TESTS)
-    add_executable(${name} ${F_SOURCES} ${KORVA_FUZZ_DRIVER})
-    target_link_libraries(${name} PRIVATE ${F_LIBS})
+    set(replay_sources ${F_SOURCES})
+    set(replay_libs "")
+    if(F_REPLAY_LIBS)
+      set(have_libs TRUE)
+      foreach(lib ${F_REPLAY_LIBS})
+        if(NOT TARGET ${lib})
+          set(have_libs FALSE)
+        endif()
+      endforeach()
+      if(have_libs)
+        list(GET F_SOURCES 0 replay_sources)
+        set(replay_libs ${F_REPLAY_LIBS})
+      endif()
+    endif()
+    add_executable(${name} ${replay_sources} ${KORVA_FUZZ_DRIVER})
+    target_link_libraries(${name} PRIVATE ${replay_libs} ${F_LIBS})
     korva_warnings(${name})
     if(F_CORPUS)
       add_test(NAME replay.${name} COMMAND ${name} ${F_CORPUS})

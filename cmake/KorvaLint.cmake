@@ -20,3 +20,14 @@ add_test(NAME lint.clang-format
                  "-DGIT=${GIT_EXECUTABLE}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" -P
                  "${CMAKE_CURRENT_LIST_DIR}/clang_format_check.cmake")
 set_tests_properties(lint.clang-format PROPERTIES LABELS lint)
+
+# lint.build-deps: every third-party header and library the build used belongs to a package
+# that scripts/apt-packages.txt installs on a fresh Debian machine (directly or by Depends).
+# Only on Debian-like machines with a Ninja build, whose dependency records it reads.
+find_program(KORVA_DPKG dpkg)
+find_program(KORVA_APT_CACHE apt-cache)
+if(KORVA_DPKG AND KORVA_APT_CACHE AND CMAKE_GENERATOR STREQUAL "Ninja")
+  add_test(NAME lint.build-deps
+           COMMAND bash "${PROJECT_SOURCE_DIR}/scripts/check-build-deps.sh" "${CMAKE_BINARY_DIR}")
+  set_tests_properties(lint.build-deps PROPERTIES LABELS lint)
+endif()

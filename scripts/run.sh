@@ -9,7 +9,9 @@ cd "$root"
 if [ "${KORVA_SKIP_INSTALL:-0}" != "1" ]; then
   bash scripts/install-deps.sh
 fi
-bash scripts/build.sh
+# Only what runs here: both interface builds, the store server and the shell (no tests or
+# benchmarks; the shell only where GTK is installed, as scripts/install-deps.sh does).
+BUILD_TARGETS="korva-server korva-store-admin" bash scripts/build.sh
 
 data_dir="${KORVA_DATA_DIR:-$root/.run-data}"
 port="${KORVA_PORT:-8080}"

@@ -136,7 +136,13 @@ int main(int argc, char** argv) {
     std::ostringstream index;
     std::uint64_t offset = 0;
     std::uint64_t raw_total = 0;
+    // FNV-1a over every stored byte: the generated source must change whenever the blob does,
+    // or a compiler cache keyed on the source text would hand back an object with an old blob.
+    std::uint64_t digest = 14695981039346656037ULL;
     for (const auto& file : files) {
+      for (const auto byte : file.stored) {
+        digest = (digest ^ byte) * 1099511628211ULL;
+      }
       bin.write(reinterpret_cast<const char*>(file.stored.data()),
                 static_cast<std::streamsize>(file.stored.size()));
       index << "    {" << literal(file.key) << ", " << offset << "U, " << file.stored.size()
@@ -161,6 +167,8 @@ int main(int argc, char** argv) {
         << "extern \"C\" __attribute__((visibility(\"hidden\"))) const std::uint8_t "
            "korva_embedded_blob[];\n\n"
         << "namespace {\n"
+        << "[[maybe_unused]] constexpr char kBlobDigest[] = \"" << std::hex << digest << std::dec
+        << "\";\n"
         << "const korva::frontend::EmbeddedEntry kEntries[] = {\n"
         << (files.empty() ? "    {\"\", 0U, 0U, 0U, false, \"\"},\n" : index.str()) << "};\n"
         << "}  // namespace\n\n"

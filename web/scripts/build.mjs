@@ -17,10 +17,20 @@ function run(args) {
   if (result.status !== 0) process.exit(result.status ?? 1);
 }
 
-for (const [mode, outDir] of [
-  ['browser', join(webRoot, 'dist')],
-  ['desktop', resolve(webRoot, '..', 'dist-desktop')],
-]) {
+// `node scripts/build.mjs [browser] [desktop]`: the builds to make (default both).
+const targets = {
+  browser: join(webRoot, 'dist'),
+  desktop: resolve(webRoot, '..', 'dist-desktop'),
+};
+const wanted = process.argv.slice(2);
+for (const mode of wanted) {
+  if (!(mode in targets)) {
+    console.error(`unknown build "${mode}": expected ${Object.keys(targets).join(' or ')}`);
+    process.exit(2);
+  }
+}
+for (const [mode, outDir] of Object.entries(targets)) {
+  if (wanted.length > 0 && !wanted.includes(mode)) continue;
   run([vite, 'build', '--mode', mode, '--logLevel', 'warn']);
   run([join(webRoot, 'scripts', 'size-report.mjs'), '--report-only', outDir]);
 }
