@@ -10,9 +10,8 @@ set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$root"
 build_dir="${BUILD_DIR:-build}"
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$root}"
-export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-true}"
+# shellcheck source=scripts/compiler-cache.sh
+source scripts/compiler-cache.sh
 
 web_builds="${KORVA_WEB_BUILDS:-browser desktop}"
 if [ -f web/package.json ] && [ "$web_builds" != "none" ]; then

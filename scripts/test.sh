@@ -17,12 +17,8 @@ cd "$root"
 started=$(date +%s)
 step() { echo "[test] $(($(date +%s) - started)) s: $*"; }
 
-# The compiler cache is shared by every checkout of the project on this machine: paths are
-# taken relative to the checkout so that a clone in another folder reuses the same entries.
-export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
-export CCACHE_BASEDIR="$root"
-export CCACHE_NOHASHDIR=true
-export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-10G}"
+# shellcheck source=scripts/compiler-cache.sh
+source scripts/compiler-cache.sh
 
 if [ "${KORVA_SKIP_INSTALL:-0}" != "1" ]; then
   step "installing dependencies"
