@@ -49,6 +49,13 @@ function(korva_precompile_heavy_headers)
     endif()
     if(headers)
       target_precompile_headers(${target} PRIVATE <string> <vector> <optional> ${headers})
+      # GCC 12 reports its known false positives of these middle-end warnings inside the
+      # standard library's string code when that code comes from a precompiled header (the
+      # same sources compile clean without one); they say nothing about our code.
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-restrict
+                                                 -Wno-stringop-overflow -Wno-stringop-overread)
+      endif()
     endif()
   endforeach()
 endfunction()
