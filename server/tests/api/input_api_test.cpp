@@ -49,9 +49,11 @@ TEST_F(InputApi, OversizedBodies) {
   ASSERT_EQ(over.status, 200);
   EXPECT_EQ(over.json()["code"], 413);
   EXPECT_EQ(over.json()["msg"], "请求内容过大（上限 8 KB）");
-  // Past the transport's own limit (the larger of the two plus 64 KB) the answer comes from
-  // the announced length, before the body is read, and the connection closes.
-  const auto huge = http().post_raw("/api/store/form", std::string(std::size_t{2} << 20, ' '),
+  // Past the transport's own limit (the larger of the two plus 64 KB) the body is dropped
+  // as it arrives and the answer names that limit. (Far larger bodies are answered unread
+  // and the connection closed: a raw-socket test covers those, since a client still sending
+  // may see the reset before the answer.)
+  const auto huge = http().post_raw("/api/store/form", std::string(std::size_t{200} * 1024, ' '),
                                     "application/json", admin);
   ASSERT_EQ(huge.status, 200) << huge.error;
   EXPECT_EQ(huge.json()["code"], 413);
