@@ -167,10 +167,14 @@ describe('session', () => {
 
   it('shows the session-expired dialog when the server has revoked the token', async () => {
     const { context, page } = await open();
+    // Let the top bar's own requests finish first (its store switcher and contact button ask
+    // once they mount, after the page went quiet), so that only the next one meets the revoked
+    // token.
+    const topBarAnswers = ['/api/store/account/brand-stores', '/api/store/contact'].map((path) =>
+      page.waitForResponse((answer) => new URL(answer.url()).pathname === path),
+    );
     await loginFresh(page, ADMIN_MOBILE);
-    // Let the top bar's own requests finish first, so that only the next one meets the
-    // revoked token.
-    await page.waitForLoadState('networkidle');
+    await Promise.all(topBarAnswers);
     const token = await page.evaluate(() => localStorage.getItem('token'));
     assert.ok(token);
     const revoked = await fetch(`${server.base}/api/store/auth/logout`, {
