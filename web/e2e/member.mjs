@@ -146,7 +146,7 @@ describe('members', () => {
     const { page } = session;
     await openMembers(page);
     await search(page, MEMBER.number);
-    await row(page, MEMBER.name).getByRole('button', { name: '编辑' }).click();
+    await row(page, MEMBER.name).getByText('编辑', { exact: true }).click();
     const form = dialog(page, '编辑会员');
     await form.waitFor();
     assert.equal(await field(form, 'member-form-mobile').inputValue(), MEMBER.mobile);
@@ -161,7 +161,7 @@ describe('members', () => {
   it('deletes a member to the recycle bin and restores it', async () => {
     const { page } = session;
     await openMembers(page);
-    await row(page, MEMBER.name).getByRole('button', { name: '删除' }).click();
+    await row(page, MEMBER.name).getByText('删除', { exact: true }).click();
     await confirmPopup(page, '确认删除?');
     await page.locator('.arco-message', { hasText: '操作成功' }).last().waitFor();
     await row(page, MEMBER.name).waitFor({ state: 'detached' });
@@ -174,7 +174,7 @@ describe('members', () => {
     await row(page, MEMBER.name).waitFor();
     await table(page).getByText('删除时间').waitFor();
 
-    await row(page, MEMBER.name).getByRole('button', { name: '恢复' }).click();
+    await row(page, MEMBER.name).getByText('恢复', { exact: true }).click();
     await confirmPopup(page, '确认恢复该会员?');
     await page.locator('.arco-message', { hasText: '会员已恢复' }).last().waitFor();
     await row(page, MEMBER.name).waitFor({ state: 'detached' });

@@ -111,7 +111,9 @@ async function mountPage(permissions: string[] = ['*']) {
 }
 
 const lastQuery = () => vi.mocked(api.getMemberList).mock.calls.at(-1)?.[0];
-const button = (text: string) => wrapper!.findAll('button').find((el) => el.text().trim() === text);
+// Buttons of the toolbar and links of the "操作" column.
+const button = (text: string) =>
+  wrapper!.findAll<HTMLElement>('button, a').find((el) => el.text().trim() === text);
 const shown = (text: string) => {
   const el = button(text);
   return Boolean(el) && el!.element.style.display !== 'none';
@@ -243,10 +245,7 @@ describe('the member list screen', () => {
   });
 
   async function confirmFirst(text: string, question: string) {
-    await wrapper!
-      .findAll('button')
-      .filter((el) => el.text().trim() === text)[0]
-      .trigger('click');
+    await button(text)!.trigger('click');
     await flushPromises();
     const popup = document.body.querySelector('.arco-popconfirm');
     expect(popup?.textContent).toContain(question);
