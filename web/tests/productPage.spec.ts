@@ -130,6 +130,15 @@ describe('the catalogue screen', () => {
     expect(productTag.classes()).toContain('arco-tag-blue');
   });
 
+  it('puts a placeholder where an item without a picture would show one', async () => {
+    await mountPage();
+    const [withPicture, without] = wrapper!.findAll('tbody .arco-table-tr');
+    expect(withPicture.find('.arco-image').exists()).toBe(true);
+    expect(withPicture.find('[data-testid="product-no-image"]').exists()).toBe(false);
+    expect(without.find('.arco-image').exists()).toBe(false);
+    expect(without.find('[data-testid="product-no-image"]').exists()).toBe(true);
+  });
+
   it('sends category_id -1 for "未分类", without the search words', async () => {
     await mountPage();
     await typeWords('洗');
