@@ -56,6 +56,14 @@ before(async () => {
     stock: 3,
   });
   assert.equal(product.code, 0, product.msg);
+  const pictured = await admin.call('/api/store/product/form', {
+    type: 1,
+    name: '有图产品',
+    price: '8.00',
+    stock: 1,
+    images: ['/logo-192.png'],
+  });
+  assert.equal(pictured.code, 0, pictured.msg);
   const card = await admin.call('/api/store/card/form', {
     type: 1,
     name: '窗口次卡',
@@ -190,6 +198,33 @@ async function shownMenu(page) {
   await drawer.waitFor();
   await settled(page);
   return drawer;
+}
+
+/**
+ * Every link and button in the "操作" column of `table` lies inside its cell and the window
+ * (the column is fixed to the right, so it is in view however narrow the window).
+ */
+async function checkActionColumn(page, table, screen) {
+  const headings = await table.locator('thead th').allInnerTexts();
+  const column = headings.findIndex((text) => text.trim() === '操作');
+  assert.ok(column >= 0, `${screen} has an "操作" column`);
+  const { width, height } = page.viewportSize();
+  const window = { x: 0, y: 0, width, height };
+  const rows = table.locator('tbody tr');
+  assert.ok((await rows.count()) > 0, `${screen} lists rows`);
+  for (let r = 0; r < (await rows.count()); r += 1) {
+    const cell = rows.nth(r).locator('td').nth(column);
+    const cellBox = await cell.boundingBox();
+    const actions = cell.locator('.arco-link:visible, .arco-btn:visible');
+    assert.ok((await actions.count()) > 0, `${screen} row ${r + 1} offers actions`);
+    for (let i = 0; i < (await actions.count()); i += 1) {
+      const action = actions.nth(i);
+      const label = `${screen} row ${r + 1} "${(await action.innerText()).trim()}"`;
+      const box = await action.boundingBox();
+      assertInside(box, cellBox, label);
+      assertInside(box, window, label);
+    }
+  }
 }
 
 const subtitle = (page) => page.locator('[data-testid="not-available"] .arco-result-subtitle');
@@ -360,6 +395,41 @@ for (const size of SIZES) {
       await checkDialog(page, view, 'card-view');
       await view.getByRole('button', { name: '关闭' }).click();
       await view.waitFor({ state: 'hidden' });
+    });
+
+    it('fits the actions of every list in its "操作" column; product names line up', async () => {
+      const { page } = await open(size);
+      await login(page, ADMIN_MOBILE);
+      const lists = [
+        { path: '/member', testid: 'member', row: '窗口会员' },
+        { path: '/product', testid: 'product', row: '无图产品' },
+        { path: '/member-card', testid: 'card', row: '窗口次卡' },
+        { path: '/staff', testid: 'staff', row: '' },
+      ];
+      for (const list of lists) {
+        await page.goto(`${server.base}${list.path}`);
+        const table = page.locator(`[data-testid="${list.testid}-table"]`);
+        await table.locator('tbody tr', { hasText: list.row }).first().waitFor();
+        await settled(page);
+        await checkActionColumn(page, table, list.path);
+      }
+
+      await page.goto(`${server.base}/product`);
+      const table = page.locator('[data-testid="product-table"]');
+      const nameOf = (item) =>
+        table.locator('tbody tr', { hasText: item }).locator('td').first().getByText(item);
+      await nameOf('有图产品').waitFor();
+      await table.locator('tbody tr', { hasText: '有图产品' }).locator('img').waitFor();
+      const [pictured, bare] = [
+        await nameOf('有图产品').boundingBox(),
+        await nameOf('无图产品').boundingBox(),
+      ];
+      assert.ok(Math.abs(pictured.x - bare.x) < 1, `names start at ${pictured.x} and ${bare.x}`);
+      await shoot(page, 'product-list-pictures');
+
+      await page.goto(`${server.base}/member`);
+      await page.locator('[data-testid="member-search"]').hover();
+      await page.locator('.arco-tooltip-content', { hasText: '末尾至少 4 位' }).waitFor();
     });
 
     it('keeps the session-expired dialog inside the window', async () => {
