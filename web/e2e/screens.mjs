@@ -129,6 +129,18 @@ async function login(page, mobile, password = DEMO_PASSWORD) {
   await page.waitForURL((url) => url.pathname !== '/login');
 }
 
+// Opens the member list and lets the top bar's own requests finish (its store switcher and
+// contact button ask once they mount), so that a token revoked afterwards meets only the
+// requests the test makes.
+async function openMemberListSettled(page) {
+  const topBar = ['/api/store/account/brand-stores', '/api/store/contact'].map((path) =>
+    page.waitForResponse((answer) => new URL(answer.url()).pathname === path),
+  );
+  await page.goto(`${server.base}/member`);
+  await page.locator('[data-testid="member-table"] tbody tr').first().waitFor();
+  await Promise.all(topBar);
+}
+
 async function waitForCode(page, mobile) {
   for (let i = 0; i < 100; i += 1) {
     const code = server.lastCode(mobile);
@@ -435,8 +447,7 @@ for (const size of SIZES) {
     it('keeps the session-expired dialog inside the window', async () => {
       const { page } = await open(size);
       await login(page, ADMIN_MOBILE);
-      await page.goto(`${server.base}/member`);
-      await page.locator('[data-testid="member-table"] tbody tr').first().waitFor();
+      await openMemberListSettled(page);
       const token = await page.evaluate(() => localStorage.getItem('token'));
       await fetch(`${server.base}/api/store/auth/logout`, {
         method: 'POST',
@@ -480,8 +491,7 @@ describe('where logging out calls the server', () => {
   it('confirming "重新登录" signs out locally and reloads, without calling logout', async () => {
     const { page } = await open(SIZES[0]);
     await login(page, ADMIN_MOBILE);
-    await page.goto(`${server.base}/member`);
-    await page.locator('[data-testid="member-table"] tbody tr').first().waitFor();
+    await openMemberListSettled(page);
     const token = await page.evaluate(() => localStorage.getItem('token'));
     await fetch(`${server.base}/api/store/auth/logout`, {
       method: 'POST',
