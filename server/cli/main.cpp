@@ -74,6 +74,14 @@ int main(int argc, char** argv) {
       ->capture_default_str();
   serve_cmd->add_option("--codes-per-address-hour", serve.settings.codes_per_address_hour)
       ->capture_default_str();
+  serve_cmd
+      ->add_option("--captchas-per-address-hour", serve.settings.captchas_per_address_hour,
+                   "Picture captchas one client address may fetch per hour")
+      ->capture_default_str();
+  serve_cmd
+      ->add_option("--code-checks-per-address-hour", serve.settings.code_checks_per_address_hour,
+                   "Register and reset-password tries per client address per hour")
+      ->capture_default_str();
   serve_cmd->add_option("--max-json-kb", serve.max_json_kb, "Largest JSON body")
       ->capture_default_str();
   serve_cmd->add_option("--max-upload-kb", serve.max_upload_kb, "Largest uploaded file")

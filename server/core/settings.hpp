@@ -27,6 +27,8 @@ struct Settings {
   int code_max_attempts = 5;  // wrong entries before a code is void
   int codes_per_mobile_day = 10;
   int codes_per_address_hour = 30;
+  int captchas_per_address_hour = 120;
+  int code_checks_per_address_hour = 30;  // register and reset-password tries
 
   std::size_t max_json_bytes = std::size_t{1} << 20;
   std::size_t max_upload_bytes = std::size_t{5} << 20;

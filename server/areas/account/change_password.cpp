@@ -19,11 +19,11 @@ nlohmann::json change_password(Ctx& ctx) {
   const auto next = required_password(in, "new_password", "新的登录密码");
   if (mobile != caller.data().mobile) throw refused("只能修改当前登录账号的密码");
 
-  auth::check_not_locked(ctx, mobile);
+  const auto attempt = auth::count_try(ctx, mobile);
   const auto account = auth::find_login(ctx.db(), mobile);
   if (!account || account->id != caller.account_id() || account->password_hash.empty() ||
       !verify_password(account->password_hash, current)) {
-    auth::fail_login(ctx, mobile, "当前登录密码错误");
+    auth::fail_login(ctx, attempt, "当前登录密码错误");
   }
   auto hash = hash_password(next);
   if (!hash) throw ApiError(ErrorCode::kInternal, hash.error());

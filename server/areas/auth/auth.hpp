@@ -14,6 +14,10 @@ nlohmann::json register_store(Ctx& ctx);  // POST /api/store/auth/register
 nlohmann::json reset_password(Ctx& ctx);  // POST /api/store/auth/reset-password
 nlohmann::json info(Ctx& ctx);            // POST /api/store/auth/info
 
+// Counts a register or reset-password try of the client's address; throws kTooMany past
+// Settings::code_checks_per_address_hour.
+void take_code_check(Ctx& ctx);
+
 void add_routes(RouteTable& routes);
 
 }  // namespace korva::server::auth

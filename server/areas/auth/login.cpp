@@ -23,13 +23,13 @@ nlohmann::json login(Ctx& ctx) {
   const auto password =
       ctx.in().text("password", TextRule{.max_chars = 64, .trim = false}).value_or("");
   if (password.empty()) throw invalid("密码不能为空");
-  check_not_locked(ctx, mobile);
+  const auto attempt = count_try(ctx, mobile);
 
   const auto account = find_login(ctx.db(), mobile);
   const bool usable = account && !account->password_hash.empty();
   const bool matched =
       verify_password(usable ? account->password_hash : stand_in_hash(), password) && usable;
-  if (!matched) fail_login(ctx, mobile, "手机号或密码错误");
+  if (!matched) fail_login(ctx, attempt, "手机号或密码错误");
   clear_failures(ctx, mobile);
   if (account->status != kActive) throw refused("账号已停用，请联系管理员");
 

@@ -10,8 +10,10 @@
 namespace korva::server::auth {
 
 // A new brand with one (main) store and its brand administrator, signed in at once.
-// The picture captcha was spent on the text-message code; the code proves the mobile.
+// The picture captcha was spent on the text-message code; the code proves the mobile. Until
+// it has, the answer is the same whether the mobile has an account or not.
 nlohmann::json register_store(Ctx& ctx) {
+  take_code_check(ctx);
   const auto& in = ctx.in();
   const auto store_name =
       in.required_text("store_name", TextRule{.max_chars = 30, .label = "店名"});
@@ -21,9 +23,9 @@ nlohmann::json register_store(Ctx& ctx) {
       in.required_text("verify_code", TextRule{.max_chars = 6, .label = "短信验证码"});
   const auto password = required_password(in, "password", "密码");
   if (!store::industry_exists(ctx.db(), industry_id)) throw invalid("请选择门店类型");
-  if (mobile_taken(ctx.db(), mobile)) throw conflict("该手机号已注册，请直接登录");
 
   verify::consume(ctx, mobile, code);
+  if (mobile_taken(ctx.db(), mobile)) throw conflict("该手机号已注册，请直接登录");
   auto hash = hash_password(password);
   if (!hash) throw ApiError(ErrorCode::kInternal, hash.error());
   const NewOwner owner{store_name, industry_id, mobile, *hash, "店长", true};

@@ -6,6 +6,7 @@
 #include "core/api_error.hpp"
 #include "core/crypto.hpp"
 #include "core/fields.hpp"
+#include "core/rate_limit.hpp"
 #include "platform/png.hpp"
 
 namespace korva::server::captcha {
@@ -21,6 +22,8 @@ std::string answer_hash(const std::string& key, const std::string& answer) {
 }  // namespace
 
 nlohmann::json get(Ctx& ctx) {
+  take_rate(ctx, RateRule{"captcha", ctx.settings().captchas_per_address_hour, 3600},
+            ctx.request().client_address, "获取图形验证码过于频繁，请稍后再试");
   const std::string answer = ctx.settings().test_captcha_answer.value_or(random_digits(4));
   auto png = render_digits(answer);
   if (!png) throw ApiError(ErrorCode::kInternal, png.error());

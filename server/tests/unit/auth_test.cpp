@@ -103,14 +103,18 @@ TEST_F(AuthTest, RegisterCreatesBrandStoreAndAdministrator) {
   EXPECT_EQ(detail["data"]["is_main"], 1);
   EXPECT_FALSE(login("13700000001", "pass-1234").empty());
 
-  // The code is spent; the mobile is taken.
-  const auto again = post("/api/store/auth/register", {{"store_name", "又一家"},
-                                                       {"industry_id", 12},
-                                                       {"password", "pass-1234"},
-                                                       {"mobile", "13700000001"},
-                                                       {"verify_code", code}});
-  EXPECT_EQ(code_of(again), 409);
-  EXPECT_EQ(again["msg"], "该手机号已注册，请直接登录");
+  // The code is spent. A new one proves the mobile again, which is now taken.
+  nlohmann::json again = {{"store_name", "又一家"},
+                          {"industry_id", 12},
+                          {"password", "pass-1234"},
+                          {"mobile", "13700000001"},
+                          {"verify_code", code}};
+  EXPECT_EQ(post("/api/store/auth/register", again)["msg"], "短信验证码已失效，请重新获取");
+  advance(61);
+  again["verify_code"] = send_code("13700000001");
+  const auto taken = post("/api/store/auth/register", again);
+  EXPECT_EQ(code_of(taken), 409);
+  EXPECT_EQ(taken["msg"], "该手机号已注册，请直接登录");
 }
 
 TEST_F(AuthTest, RegisterChecksEveryField) {
@@ -260,10 +264,16 @@ TEST_F(AuthTest, ResetPasswordEndsEverySession) {
       422);
   EXPECT_FALSE(login("13900000001", "brand-new-1").empty());
 
+  // An unknown mobile answers like a registered one until a valid code proves it.
   const auto unknown =
       post("/api/store/auth/reset-password",
            {{"mobile", "13900000008"}, {"verify_code", "123456"}, {"password", "brand-new-1"}});
-  EXPECT_EQ(unknown["msg"], "该手机号未注册");
+  EXPECT_EQ(unknown["msg"], "短信验证码已失效，请重新获取");
+  const auto proven =
+      post("/api/store/auth/reset-password", {{"mobile", "13900000008"},
+                                              {"verify_code", send_code("13900000008")},
+                                              {"password", "brand-new-1"}});
+  EXPECT_EQ(proven["msg"], "该手机号未注册");
 }
 
 TEST_F(AuthTest, ChangePasswordKeepsThisSessionOnly) {
