@@ -2,6 +2,8 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <cstdlib>
+#include <iostream>
 
 #include "cli/commands.hpp"
 #include "core/crypto.hpp"
@@ -17,6 +19,41 @@ void add_db_options(CLI::App& command, DbOptions& db) {
   command.add_option("--db", db.db_url,
                      "Database: sqlite:PATH or postgresql://USER@HOST:PORT/DB (default: SQLite "
                      "file korva.db in the data directory)");
+}
+
+constexpr const char* kPasswordEnv = "KORVA_PASSWORD";
+
+// The password of a new account: --password (which other users of the machine can read in
+// the process list while the command runs), else the environment variable, or with
+// --password-stdin the first line of the standard input.
+void add_password_options(CLI::App& command, std::string& password, bool& from_stdin,
+                          const std::string& whose) {
+  auto* option = command.add_option(
+      "--password", password,
+      whose + "; without it the environment variable " + std::string(kPasswordEnv) +
+          " is read (the command line is visible to other users: prefer the "
+          "variable or --password-stdin)");
+  command
+      .add_flag("--password-stdin", from_stdin,
+                "Read the password from the first line of standard input")
+      ->excludes(option);
+}
+
+// Fills `password` from standard input or the environment; false (with a message) when
+// there is none.
+bool complete_password(std::string& password, bool from_stdin) {
+  if (from_stdin) {
+    std::getline(std::cin, password);
+    if (!password.empty() && password.back() == '\r') password.pop_back();
+  } else if (password.empty()) {
+    if (const char* value = std::getenv(kPasswordEnv)) password = value;
+  }
+  if (password.empty()) {
+    std::cerr << "no password: give --password, the environment variable " << kPasswordEnv
+              << " or --password-stdin\n";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
@@ -56,8 +93,10 @@ int main(int argc, char** argv) {
                         "scripts only, no framing)");
   serve_cmd->add_option("--update-root", serve.update_root,
                         "Folder of update files, served under /desktop/");
-  serve_cmd->add_option("--public-url", serve.settings.public_url,
-                        "Base address for links to uploads (default: from the request's Host)");
+  serve_cmd->add_option(
+      "--public-url", serve.settings.public_url,
+      "Base address put before the paths of uploads (default: none; uploads answer "
+      "\"/uploads/…\" paths)");
   auto* ttl = serve_cmd->add_option("--session-ttl",
                                     "Seconds a session lives without use (default 604800)");
   serve_cmd->add_option("--test-captcha-answer", serve.settings.test_captcha_answer,
@@ -81,6 +120,12 @@ int main(int argc, char** argv) {
   serve_cmd
       ->add_option("--code-checks-per-address-hour", serve.settings.code_checks_per_address_hour,
                    "Register and reset-password tries per client address per hour")
+      ->capture_default_str();
+  serve_cmd
+      ->add_option("--mobile-lookups-per-account-hour",
+                   serve.settings.mobile_lookups_per_account_hour,
+                   "Member searches by a whole mobile per account per hour, for accounts "
+                   "without member:phone")
       ->capture_default_str();
   serve_cmd->add_option("--max-json-kb", serve.max_json_kb, "Largest JSON body")
       ->capture_default_str();
@@ -112,7 +157,9 @@ int main(int argc, char** argv) {
                                       "Add the demo brand: two stores, an administrator "
                                       "(13800000000) and a cashier (13800000001)");
   add_db_options(*seed_cmd, seed.db);
-  seed_cmd->add_option("--password", seed.password, "Password of both demo accounts")->required();
+  bool seed_password_stdin = false;
+  add_password_options(*seed_cmd, seed.password, seed_password_stdin,
+                       "Password of both demo accounts");
 
   cli::CreateStoreOptions create;
   auto* create_cmd = app.add_subcommand("create-store",
@@ -122,7 +169,9 @@ int main(int argc, char** argv) {
   create_cmd->add_option("--name", create.name, "Store name")->required();
   create_cmd->add_option("--mobile", create.mobile, "Administrator's mobile (the login)")
       ->required();
-  create_cmd->add_option("--password", create.password, "Administrator's password")->required();
+  bool create_password_stdin = false;
+  add_password_options(*create_cmd, create.password, create_password_stdin,
+                       "Administrator's password");
   create_cmd->add_option("--industry-id", create.industry_id, "Store type")->capture_default_str();
   create_cmd->add_option("--branch-of", create.branch_of,
                          "Id of a store whose brand gets the new branch");
@@ -137,7 +186,13 @@ int main(int argc, char** argv) {
     return cli::serve(std::move(serve));
   }
   if (*migrate_cmd) return cli::migrate(migrate);
-  if (*seed_cmd) return cli::seed_demo(seed);
-  if (*create_cmd) return cli::create_store(create);
+  if (*seed_cmd) {
+    if (!complete_password(seed.password, seed_password_stdin)) return 2;
+    return cli::seed_demo(seed);
+  }
+  if (*create_cmd) {
+    if (!complete_password(create.password, create_password_stdin)) return 2;
+    return cli::create_store(create);
+  }
   return 2;
 }

@@ -86,6 +86,16 @@ nlohmann::json decode_json_object(std::string_view body) {
   return parsed;
 }
 
+void require_json_type(std::string_view content_type, std::string_view body) {
+  if (body.empty()) return;
+  namespace hfp = restinio::http_field_parsers;
+  const auto parsed = hfp::content_type_value_t::try_parse(content_type);
+  if (!parsed || !restinio::impl::is_equal_caseless(parsed->media_type.type, "application") ||
+      !restinio::impl::is_equal_caseless(parsed->media_type.subtype, "json")) {
+    throw unsupported("请求内容应为 JSON（Content-Type: application/json）");
+  }
+}
+
 std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::string_view body,
                                            std::size_t max_file_bytes,
                                            std::map<std::string, std::string>* text_fields) {

@@ -16,6 +16,12 @@ inline constexpr std::size_t kMaxJsonDepth = 32;
 // kMaxJsonDepth is refused before parsing.
 nlohmann::json decode_json_object(std::string_view body);
 
+// A JSON body must say so: Content-Type application/json (parameters such as charset
+// allowed), else ApiError(kUnsupported). Other pages' forms can send text/plain or
+// form types without asking the server first, but not this type, so no page a visitor
+// opens can drive a JSON route from the visitor's browser. An empty body needs no type.
+void require_json_type(std::string_view content_type, std::string_view body);
+
 // multipart/form-data: every part that carries a file (a filename parameter).
 // `max_file_bytes` bounds each file. Plain form fields (no filename) go to `text_fields`
 // when given (the last of a repeated name wins).

@@ -85,6 +85,7 @@ Response Dispatcher::handle(const Request& request) const {
     } else if (request.method == Method::kGet) {
       ctx.input_.emplace(query_object(request.query));
     } else {
+      require_json_type(request.content_type, request.body);
       ctx.input_.emplace(decode_json_object(request.body));
     }
     auto data = route->handler(ctx);

@@ -1,7 +1,5 @@
 #include "core/rate_limit.hpp"
 
-#include <atomic>
-
 #include "core/api_error.hpp"
 
 namespace korva::server {
@@ -12,8 +10,8 @@ constexpr std::int64_t kPurgeEvery = 600;
 
 // Windows that ended long ago are dropped now and then (at most once every ten minutes per
 // process), so the table holds only recent counts.
-void purge_now_and_then(soci::session& sql, std::int64_t now) {
-  static std::atomic<std::int64_t> last_purge{0};
+void purge_now_and_then(std::atomic<std::int64_t>& last_purge, soci::session& sql,
+                        std::int64_t now) {
   auto last = last_purge.load();
   if (now - last < kPurgeEvery || !last_purge.compare_exchange_strong(last, now)) return;
   const std::int64_t before = now - kKeepSeconds;
@@ -30,7 +28,7 @@ void take_rate(Ctx& ctx, const RateRule& rule, const std::string& subject,
   const std::int64_t start = now - now % window;
   const std::string kind(rule.kind);
   auto& sql = ctx.db();
-  purge_now_and_then(sql, now);
+  purge_now_and_then(ctx.services.last_rate_purge, sql, now);
   int count = 0;
   sql << "INSERT INTO rate_counts (kind, subject, window_start, count) "
          "VALUES (:kind, :subject, :start, 1) "

@@ -12,7 +12,7 @@ namespace korva::server {
 
 struct Settings {
   std::filesystem::path data_dir = ".";
-  std::string public_url;  // base of absolute URLs of uploads; else from the Host header
+  std::string public_url;  // base of absolute URLs of uploads; else they answer paths
 
   std::chrono::seconds session_ttl{std::chrono::hours{24 * 7}};
 
@@ -29,6 +29,9 @@ struct Settings {
   int codes_per_address_hour = 30;
   int captchas_per_address_hour = 120;
   int code_checks_per_address_hour = 30;  // register and reset-password tries
+  // Member searches by a whole mobile per account and hour, for callers who may not see
+  // mobiles (the only way they can find a member by mobile).
+  int mobile_lookups_per_account_hour = 300;
 
   std::size_t max_json_bytes = std::size_t{1} << 20;
   std::size_t max_upload_bytes = std::size_t{5} << 20;

@@ -12,6 +12,20 @@ bool is_mobile(std::string_view text) {
   return true;
 }
 
+bool is_link_url(std::string_view url) {
+  for (const char c : url) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\\' || byte < 0x20 || byte == 0x7f) return false;
+  }
+  for (const std::string_view scheme : {"https://", "http://"}) {
+    if (url.starts_with(scheme)) {
+      const auto host = url.substr(scheme.size());
+      return !host.empty() && host.front() != '/';
+    }
+  }
+  return url.starts_with('/') && !url.starts_with("//");
+}
+
 std::string required_mobile(const Fields& in, std::string_view key) {
   auto mobile = in.required_text(key, TextRule{.max_chars = 32, .label = "手机号"});
   if (!is_mobile(mobile)) throw invalid("请输入正确的11位手机号");

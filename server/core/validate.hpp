@@ -1,5 +1,5 @@
 #pragma once
-// Rules shared by several areas: mainland mobile numbers and login passwords.
+// Rules shared by several areas: mainland mobile numbers, login passwords and links.
 #include <string>
 #include <string_view>
 
@@ -18,5 +18,10 @@ std::string required_mobile(const Fields& in, std::string_view key = "mobile");
 
 // 6 to 20 characters, kept exactly as typed (no trimming).
 std::string required_password(const Fields& in, std::string_view key, std::string_view label);
+
+// A link a record may store (a picture, an avatar): an http(s) address with a host, or a
+// path on this server ("/uploads/…", not "//host"). Backslashes, which browsers read as
+// slashes (/\host/x leads to another host), and control characters are refused anywhere.
+bool is_link_url(std::string_view url);
 
 }  // namespace korva::server

@@ -14,10 +14,7 @@ constexpr std::size_t kNumberChars = 20;
 constexpr std::size_t kRemarkChars = 180;
 
 std::string checked_avatar(std::string url) {
-  if (url.empty() || url.starts_with("https://") || url.starts_with("http://") ||
-      (url.starts_with("/") && !url.starts_with("//"))) {
-    return url;
-  }
+  if (url.empty() || is_link_url(url)) return url;
   throw invalid("头像应为 http(s) 图片地址");
 }
 

@@ -1,18 +1,13 @@
 #include "areas/product/product_form_input.hpp"
 
 #include "core/api_error.hpp"
+#include "core/validate.hpp"
 
 namespace korva::server::product {
 namespace {
 
 constexpr std::int64_t kIntegralLimit = 999'999'999;
 constexpr std::size_t kMaxImages = 50;
-
-// An http(s) address or a path on this server ("/uploads/…").
-bool acceptable_url(const std::string& url) {
-  return url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 ||
-         (url.rfind('/', 0) == 0 && url.rfind("//", 0) != 0);
-}
 
 // URL strings; upload records carrying `url` are taken too.
 std::vector<std::string> read_images(const Fields& in) {
@@ -30,7 +25,7 @@ std::vector<std::string> read_images(const Fields& in) {
   std::vector<std::string> out;
   for (auto& url : *list) {
     if (url.empty()) continue;
-    if (!acceptable_url(url)) throw invalid("产品图片应为 http(s) 图片地址");
+    if (!is_link_url(url)) throw invalid("产品图片应为 http(s) 图片地址");
     out.push_back(std::move(url));
   }
   return out;

@@ -1,6 +1,7 @@
 #include "areas/store/store.hpp"
 #include "areas/store/store_repo.hpp"
 #include "core/api_error.hpp"
+#include "core/validate.hpp"
 
 namespace korva::server::store {
 namespace {
@@ -9,10 +10,7 @@ constexpr std::size_t kMaxImages = 5;
 
 // Empty, an http(s) address or a path on this server.
 std::string checked_url(std::string url, std::string_view label) {
-  if (url.empty() || url.rfind("https://", 0) == 0 || url.rfind("http://", 0) == 0 ||
-      (url.rfind('/', 0) == 0 && url.rfind("//", 0) != 0)) {
-    return url;
-  }
+  if (url.empty() || is_link_url(url)) return url;
   throw invalid(std::string(label) + "应为 http(s) 图片地址");
 }
 

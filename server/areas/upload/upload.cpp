@@ -4,24 +4,11 @@
 #include "core/local_time.hpp"
 
 namespace korva::server::upload {
-namespace {
 
-bool plain_host(std::string_view host) {
-  if (host.empty() || host.size() > 255) return false;
-  for (const char c : host) {
-    const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                    c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
-    if (!ok) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-std::string public_base(const Settings& settings, const Request& request) {
-  if (!settings.public_url.empty()) return settings.public_url;
-  if (plain_host(request.host)) return "http://" + request.host;
-  return {};
+std::string public_base(const Settings& settings) {
+  std::string base = settings.public_url;
+  while (!base.empty() && base.back() == '/') base.pop_back();
+  return base;
 }
 
 nlohmann::json upload(Ctx& ctx) {
@@ -53,7 +40,7 @@ nlohmann::json upload(Ctx& ctx) {
          "VALUES (:s, :a, :p, :c, :z, :t)",
       soci::use(store_id), soci::use(account_id), soci::use(stored->relative), soci::use(mime),
       soci::use(size), soci::use(now);
-  return public_base(ctx.settings(), ctx.request()) + "/uploads/" + stored->relative;
+  return public_base(ctx.settings()) + "/uploads/" + stored->relative;
 }
 
 }  // namespace korva::server::upload

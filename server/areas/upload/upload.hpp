@@ -1,6 +1,7 @@
 #pragma once
 // Image uploads: POST /api/store/upload (multipart, field `file`) stores a picture of the
-// caller's store and answers its absolute URL, served back under /uploads/.
+// caller's store and answers its address, served back under /uploads/: the path
+// "/uploads/…", or an absolute URL when --public-url is set. Never built from the request.
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -11,8 +12,9 @@ namespace korva::server::upload {
 
 nlohmann::json upload(Ctx& ctx);
 
-// "http://host:port" for links to this server: --public-url, else the request's Host.
-std::string public_base(const Settings& settings, const Request& request);
+// What goes before "/uploads/…" in an answered address: --public-url without a trailing
+// slash, else nothing (a path on this server; the interface puts its storage base in front).
+std::string public_base(const Settings& settings);
 
 void add_routes(RouteTable& routes);
 

@@ -1,4 +1,6 @@
 // Permission keys and tenancy over HTTP.
+#include <cstdlib>
+
 #include "harness.hpp"
 
 namespace korva::apitest {
@@ -79,6 +81,33 @@ TEST_F(AccessApi, BranchCreatedFromTheCommandLineIsItsOwnStore) {
   EXPECT_EQ(post("/api/store/account/switch-store", {{"store_id", 1}}, token)["code"], 403);
   // The brand administrator sees the new branch.
   EXPECT_EQ(post("/api/store/account/brand-stores", {}, login_as_admin())["data"].size(), 3u);
+}
+
+// Passwords of new accounts need not appear on the command line, where other users of the
+// machine can read them: the environment variable KORVA_PASSWORD or standard input carry them.
+TEST_F(AccessApi, CommandLinePasswordsFromTheEnvironmentOrStandardInput) {
+  const auto help = server_.run_cli({"create-store", "--help"});
+  EXPECT_NE(help.find("KORVA_PASSWORD"), std::string::npos) << help;
+  EXPECT_NE(help.find("--password-stdin"), std::string::npos) << help;
+
+  server_.run_cli({"create-store", "--name", "输入分店", "--mobile", "13912340005",
+                   "--password-stdin", "--branch-of", "1"},
+                  "stdin-pass-1\n");
+  EXPECT_FALSE(login("13912340005", "stdin-pass-1").empty());
+
+  ASSERT_EQ(::setenv("KORVA_PASSWORD", "env-pass-1", 1), 0);
+  server_.run_cli(
+      {"create-store", "--name", "环境分店", "--mobile", "13912340006", "--branch-of", "1"});
+  server_.run_cli({"seed-demo"});
+  ::unsetenv("KORVA_PASSWORD");
+  EXPECT_FALSE(login("13912340006", "env-pass-1").empty());
+  EXPECT_FALSE(login(kCashierMobile, "env-pass-1").empty());
+
+  const auto none = server_.run_cli(
+      {"create-store", "--name", "无密码", "--mobile", "13912340007", "--branch-of", "1"}, {}, 2);
+  EXPECT_NE(none.find("no password"), std::string::npos) << none;
+  server_.run_cli({"seed-demo", "--password-stdin"}, "seed-pass-1\r\n");
+  EXPECT_FALSE(login(kAdminMobile, "seed-pass-1").empty());
 }
 
 }  // namespace

@@ -73,9 +73,9 @@ TEST_F(InputApi, UploadsAreImagesOnlyAndServedBackTyped) {
   const auto answer = uploaded.json();
   ASSERT_EQ(answer["code"], 0) << uploaded.body;
   const std::string url = answer["data"];
-  ASSERT_EQ(url.rfind(http().base() + "/uploads/", 0), 0u) << url;
+  ASSERT_EQ(url.rfind("/uploads/", 0), 0u) << url;
   EXPECT_EQ(url.substr(url.size() - 4), ".gif");
-  const auto served = http().get(url.substr(http().base().size()));
+  const auto served = http().get(url);
   EXPECT_EQ(served.status, 200);
   EXPECT_EQ(served.headers.at("content-type"), "image/gif");
   EXPECT_EQ(served.headers.at("x-content-type-options"), "nosniff");
@@ -97,6 +97,110 @@ TEST_F(InputApi, UploadsAreImagesOnlyAndServedBackTyped) {
   EXPECT_EQ(http().upload("/api/store/upload", "file", "x.gif", gif, "").json()["code"], 401);
   EXPECT_EQ(http().get("/uploads/1/202501/../../../korva.db").status, 404);
   EXPECT_EQ(http().get("/uploads/" + std::string(32, 'a') + ".gif").status, 404);
+}
+
+// JSON routes take JSON bodies only as application/json. A page of another site can make a
+// visitor's browser POST text/plain or form bodies without asking this server first; this
+// type it cannot, so no such page can log in or drive any route from a visitor's browser.
+TEST_F(InputApi, JsonBodiesMustSayTheirType) {
+  const std::string credentials =
+      nlohmann::json{{"mobile", kAdminMobile}, {"password", kDemoPassword}}.dump();
+  const struct {
+    const char* type;  // "": no Content-Type header
+    int code;
+  } cases[] = {
+      {"text/plain", 415},
+      {"text/plain;charset=UTF-8", 415},
+      {"application/x-www-form-urlencoded", 415},
+      {"multipart/form-data; boundary=x", 415},
+      {"", 415},
+      {"application/jsonp", 415},
+      {"json", 415},
+      {"application/json", 0},
+      {"application/json; charset=utf-8", 0},
+      {"Application/JSON", 0},
+  };
+  for (const auto& c : cases) {
+    const std::string header = std::string("Content-Type:") + (*c.type ? " " : "") + c.type;
+    const auto answer =
+        http().send("POST", "/api/store/auth/login", credentials, {header, "Expect:"});
+    ASSERT_EQ(answer.status, 200) << c.type;
+    const auto envelope = answer.json();
+    EXPECT_EQ(envelope["code"], c.code) << c.type;
+    if (c.code != 0) {
+      EXPECT_EQ(envelope["msg"], "请求内容应为 JSON（Content-Type: application/json）");
+      EXPECT_TRUE(envelope["data"].is_null()) << c.type;
+    }
+  }
+  // A POST without a body (the interface's logout, say) needs no type.
+  const auto admin = login_as_admin();
+  const auto bare = http().send("POST", "/api/store/auth/info", "",
+                                {"Content-Type: text/plain", "Authorization: Bearer " + admin});
+  EXPECT_EQ(bare.json()["code"], 0) << bare.body;
+}
+
+// Links a record stores are http(s) addresses or paths on this server. Browsers read "\" as
+// "/", so "/\host/x" would lead to another host: backslashes are refused in every link field.
+TEST_F(InputApi, LinkFieldsRefuseBackslashesAndOtherHosts) {
+  const auto admin = login_as_admin();
+  const struct {
+    const char* path;
+    nlohmann::json form;
+    const char* key;
+    bool list;
+  } fields[] = {
+      {"/api/store/product/form", {{"type", 1}, {"name", "链接"}}, "images", true},
+      {"/api/store/form", {{"name", "总店"}}, "avatar", false},
+      {"/api/store/form", {{"name", "总店"}}, "images", true},
+      {"/api/store/form", {{"name", "总店"}}, "official_account_qrcode", false},
+      {"/api/store/member/form", {{"name", "会员"}, {"mobile", "13912340011"}}, "avatar", false},
+      {"/api/store/staff/form", {{"name", "员工"}}, "avatar", false},
+  };
+  const std::vector<std::string> refused = {"/\\evil.example/x.png",
+                                            "/\\/evil.example/x.png",
+                                            "//evil.example/x.png",
+                                            "https://evil.example\\@img.example/x.png",
+                                            "/uploads/1/a\\b.png",
+                                            "/uploads/1/a.png\r\nX: y",
+                                            "http:///evil.example/x.png",
+                                            "javascript:alert(1)",
+                                            "uploads/1/a.png"};
+  for (const auto& field : fields) {
+    for (const auto& url : refused) {
+      auto form = field.form;
+      form[field.key] = field.list ? nlohmann::json::array({url}) : nlohmann::json(url);
+      EXPECT_EQ(post(field.path, form, admin)["code"], 400)
+          << field.path << " " << field.key << " " << url;
+    }
+    auto form = field.form;
+    const std::string url = "/uploads/1/202501/a.png";
+    form[field.key] = field.list ? nlohmann::json::array({url}) : nlohmann::json(url);
+    const auto saved = post(field.path, form, admin);
+    EXPECT_EQ(saved["code"], 0) << field.path << " " << field.key << " " << saved.dump();
+  }
+}
+
+// The answered address never comes from the request's Host header: it is stored in records
+// and shown to other callers, so a request naming another host would plant links to it.
+TEST_F(InputApi, UploadAddressesIgnoreTheHostHeader) {
+  const auto admin = login_as_admin();
+  const std::string gif("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14);
+  const std::string boundary = "korva-host-test";
+  const std::string body = "--" + boundary +
+                           "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"a.gif\""
+                           "\r\nContent-Type: image/gif\r\n\r\n" +
+                           gif + "\r\n--" + boundary + "--\r\n";
+  const auto answer =
+      http().send("POST", "/api/store/upload", body,
+                  {"Host: evil.example", "Content-Type: multipart/form-data; boundary=" + boundary,
+                   "Authorization: Bearer " + admin, "Expect:"});
+  ASSERT_EQ(answer.status, 200) << answer.error;
+  const auto envelope = answer.json();
+  ASSERT_EQ(envelope["code"], 0) << answer.body;
+  const std::string url = envelope["data"];
+  EXPECT_EQ(url.find("evil"), std::string::npos) << url;
+  EXPECT_EQ(url.rfind("/uploads/", 0), 0u) << url;
+  EXPECT_EQ(http().get(url).body, gif);
 }
 
 TEST_F(InputApi, SqlMetacharactersAreStoredAsText) {

@@ -199,6 +199,27 @@ TEST_F(AuthTest, CaptchaIsOneTimeAndExpires) {
   EXPECT_EQ(bad_mobile["msg"], "请输入正确的11位手机号");
 }
 
+// Fetching captchas leaves no rows behind for long: expired captchas go when the next one is
+// made, counts of windows two days old when a limit is next taken.
+TEST_F(AuthTest, ExpiredCaptchasAndOldCountsAreDropped) {
+  soci::session sql(db_->pool());
+  const auto rows = [&sql](const std::string& table) {
+    int count = -1;
+    sql << "SELECT COUNT(*) FROM " + table, soci::into(count);
+    return count;
+  };
+  for (int i = 0; i < 5; ++i) ASSERT_EQ(code_of(get("/api/captcha/get")), 0);
+  EXPECT_EQ(rows("captchas"), 5);
+  EXPECT_EQ(rows("rate_counts"), 1);
+  advance(301);
+  ASSERT_EQ(code_of(get("/api/captcha/get")), 0);
+  EXPECT_EQ(rows("captchas"), 1);
+  advance(2 * 24 * 3600 + 3600);
+  ASSERT_EQ(code_of(get("/api/captcha/get")), 0);
+  EXPECT_EQ(rows("captchas"), 1);
+  EXPECT_EQ(rows("rate_counts"), 1);
+}
+
 TEST_F(AuthTest, CodesAreRateLimitedPerMobile) {
   send_code("13700000001");
   const std::string key = get("/api/captcha/get")["data"]["key"];

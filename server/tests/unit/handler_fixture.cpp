@@ -38,8 +38,7 @@ void HandlerFixture::SetUp() {
   ASSERT_TRUE(applied) << applied.error();
   sms_ = std::make_unique<OutboxSmsGateway>(dir_ / "sms-outbox.jsonl");
   uploads_ = std::make_unique<UploadStore>(dir_ / "uploads");
-  services_ = std::make_unique<Services>(
-      Services{settings_, *db_, *sms_, *uploads_, [this] { return now_; }});
+  services_.reset(new Services{settings_, *db_, *sms_, *uploads_, [this] { return now_; }});
   routes_ = std::make_unique<RouteTable>(build_routes(settings_));
   extra_routes(*routes_);
   dispatcher_ = std::make_unique<Dispatcher>(*routes_, *services_);

@@ -20,20 +20,38 @@ class UploadTest : public HandlerFixture {
   }
 };
 
-TEST_F(UploadTest, StoresImagesAndAnswersTheirUrl) {
+// The answer is a path on this server whatever Host the request named (the fixture's
+// requests name 127.0.0.1:8080): an address built from it would be stored in records.
+TEST_F(UploadTest, StoresImagesAndAnswersTheirPath) {
   const auto owner = seed_brand("总店", "13900000001");
   const auto png = encode_png(Raster(4, 4, {9, 9, 9})).value();
   const auto answer = upload(form_with_file("file", png), owner.token);
   ASSERT_EQ(code_of(answer), 0) << answer.dump();
   const std::string url = answer["data"];
-  const std::string prefix =
-      "http://127.0.0.1:8080/uploads/" + std::to_string(owner.store_id) + "/202506/";
+  const std::string prefix = "/uploads/" + std::to_string(owner.store_id) + "/202506/";
   ASSERT_EQ(url.rfind(prefix, 0), 0u) << url;
-  const auto relative = url.substr(std::string("http://127.0.0.1:8080/uploads/").size());
-  const auto found = uploads_->find(relative);
+  const auto found = uploads_->find(url.substr(std::string("/uploads/").size()));
   ASSERT_TRUE(found);
   EXPECT_EQ(found->mime, "image/png");
   EXPECT_EQ(std::filesystem::file_size(found->path), png.size());
+}
+
+class PublicUrlUploadTest : public UploadTest {
+ protected:
+  void configure(Settings& settings) override {
+    UploadTest::configure(settings);
+    settings.public_url = "https://img.example/";
+  }
+};
+
+TEST_F(PublicUrlUploadTest, AnswersAbsoluteUrlsOnTheConfiguredAddress) {
+  const auto owner = seed_brand("总店", "13900000001");
+  const auto answer =
+      upload(form_with_file("file", encode_png(Raster(2, 2, {1, 2, 3})).value()), owner.token);
+  ASSERT_EQ(code_of(answer), 0) << answer.dump();
+  const std::string url = answer["data"];
+  EXPECT_EQ(url.rfind("https://img.example/uploads/" + std::to_string(owner.store_id) + "/", 0), 0u)
+      << url;
 }
 
 TEST_F(UploadTest, RefusesWhatIsNotAnImage) {

@@ -195,6 +195,30 @@ TEST_F(MemberApi, MobilesAreMaskedWithoutTheirKey) {
             400);
 }
 
+// Whole numbers, the one way such a caller finds a member by mobile, are limited per account
+// (here 3 an hour), so numbers cannot be tried in bulk either.
+class MobileLookupApi : public MemberApiTest {
+ protected:
+  std::vector<std::string> server_args() const override {
+    return {"--mobile-lookups-per-account-hour", "3"};
+  }
+};
+
+TEST_F(MobileLookupApi, WholeMobileSearchesAreLimitedWithoutTheKey) {
+  create_member({{"name", "甲"}, {"mobile", "13912345678"}});
+  const auto cashier = login_as_cashier();  // not member:phone
+  EXPECT_EQ(list({{"words", "13912345670"}}, cashier)["total"], 0);
+  EXPECT_EQ(list({{"words", "13912345671"}}, cashier)["total"], 0);
+  // Other searches do not count.
+  for (const auto* words : {"", "甲", "1391", "139123456789"}) list({{"words", words}}, cashier);
+  EXPECT_EQ(list({{"words", " 13912345678 "}}, cashier)["total"], 1);
+  const auto refused = post("/api/store/member/list", {{"words", "13912345678"}}, cashier);
+  EXPECT_EQ(refused["code"], 429);
+  EXPECT_EQ(refused["msg"], "按手机号查找会员过于频繁，请稍后再试");
+  // The administrator, who sees mobiles, finds them by any part and is not limited.
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(list({{"words", "13912345678"}})["total"], 1);
+}
+
 TEST_F(MemberApi, MembersAreSharedByTheStoresOfTheBrandOnly) {
   const auto id = create_member({{"name", "总店会员"}, {"mobile", "13900000001"}});
   const auto stores = post("/api/store/account/brand-stores", {}, admin_)["data"];
