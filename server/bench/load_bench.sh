@@ -8,7 +8,8 @@
 #                      every 50 requests; the clients over the cap wait to be accepted, a new
 #                      connection once a second checks that the server still accepts.
 # Prints requests, answers, drops (closed without an answer), timeouts, p50/p99 and the
-# ratio of the split and one-write p99.
+# ratio of the split and one-write p99; exits 1 when a request was dropped or timed out or a
+# probe went unanswered (never on timings). ctest runs it briefly as server.bench.load_smoke.
 #
 #   bash server/bench/load_bench.sh [BUILD_DIR]
 # Environment: BENCH_SECONDS (per round, default 60), BENCH_CLIENTS (64),
@@ -81,5 +82,11 @@ stop_server
 ratio="$(awk -v s="$(field p99_ms "$split")" -v w="$(field p99_ms "$whole")" \
   'BEGIN {printf "%.2f", (w > 0) ? s / w : 0}')"
 echo "p99 split / one write: $ratio (probes: new connections answered / failed during the cap round)"
-drops=$(( $(field dropped "$split") + $(field dropped "$capped") + $(field timeouts "$split") + $(field timeouts "$capped") ))
-if [ "$drops" -eq 0 ]; then echo "no request dropped"; else echo "DROPPED OR TIMED OUT: $drops"; fi
+drops=$(( $(field dropped "$split") + $(field dropped "$whole") + $(field timeouts "$whole") + $(field dropped "$capped") + $(field timeouts "$split") + $(field timeouts "$capped") ))
+probe_failures=$(field probe_failures "$capped")
+if [ "$drops" -eq 0 ] && [ "${probe_failures:-0}" -eq 0 ]; then
+  echo "no request dropped"
+else
+  echo "DROPPED OR TIMED OUT: $drops, probes failed: ${probe_failures:-?}"
+  exit 1
+fi
