@@ -12,7 +12,7 @@ const TRADE: RouteRecordRaw = {
     {
       path: 'quick-amount',
       name: 'QuickAmount',
-      component: NOT_AVAILABLE,
+      component: () => import('@/trade/QuickAmountPage.vue'),
       meta: { requiresAuth: true },
     },
     {
