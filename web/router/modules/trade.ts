@@ -18,7 +18,7 @@ const TRADE: RouteRecordRaw = {
     {
       path: 'quick-order',
       name: 'QuickOrder',
-      component: NOT_AVAILABLE,
+      component: () => import('@/trade/QuickOrderPage.vue'),
       meta: { requiresAuth: true },
     },
     {
