@@ -34,6 +34,7 @@ const { pointsRows } = await import('@/trade/pointsRows');
 const { default: MemberBar } = await import('@/trade/MemberBar.vue');
 const { default: MemberSelect } = await import('@/trade/MemberSelect.vue');
 const { default: TradeFooter } = await import('@/trade/TradeFooter.vue');
+const { default: RemarkDialog } = await import('@/trade/RemarkDialog.vue');
 
 beforeAll(() => {
   window.matchMedia ??= (query: string) =>
@@ -407,6 +408,33 @@ describe('attached pictures', () => {
     expect(Message.error).toHaveBeenCalledWith(UPLOAD_FAILED);
     expect(busy.close).toHaveBeenCalledTimes(2);
     expect(Message.loading).toHaveBeenCalledWith({ content: '上传中...', duration: 0 });
+  });
+
+  it('in the remark dialog, with 8 attached, uploads only the first of three and hands back 9', async () => {
+    vi.spyOn(Message, 'loading').mockReturnValue({ close: vi.fn() });
+    vi.mocked(commonApi.uploadFile)
+      .mockReset()
+      .mockResolvedValue({ code: 0, msg: '', data: '/s/new.png' });
+    wrapper = mount(RemarkDialog, { attachTo: document.body });
+    const dialog = wrapper.vm as unknown as {
+      open: (remark: string, images: string[]) => void;
+      addFiles: (files: File[]) => Promise<void>;
+    };
+    const attached = Array.from({ length: 8 }, (_, i) => `/s/${i}.png`);
+    dialog.open('老顾客', attached);
+    await flushPromises();
+    await dialog.addFiles([image('a.png'), image('b.png'), image('c.png')]);
+    expect(commonApi.uploadFile).toHaveBeenCalledTimes(1);
+    expect(vi.mocked(commonApi.uploadFile).mock.calls[0][1]).toBe('a.png');
+    await dialog.addFiles([image('d.png')]);
+    expect(Message.warning).toHaveBeenCalledWith(TOO_MANY_IMAGES);
+    expect(commonApi.uploadFile).toHaveBeenCalledTimes(1);
+    const ok = [...document.querySelectorAll('.arco-modal-footer button')].find(
+      (button) => button.textContent?.trim() === '确定',
+    ) as HTMLElement;
+    ok.click();
+    await flushPromises();
+    expect(wrapper.emitted('saved')).toEqual([['老顾客', [...attached, '/s/new.png']]]);
   });
 
   it('sends a picture under its own name, or upload.jpg as JPEG', async () => {
