@@ -1,7 +1,7 @@
 // Browser tests of the counter ("项目消费", "快捷收款") against a real korva-server on a fresh
 // database with the demo store: sales priced and written by the server, checked in the
 // orders and ledgers it wrote. Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs, and
-// the sqlite3 command to read the database.
+// the sqlite3 command (KORVA_SQLITE3, else from PATH) to read the database.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawnSync } from 'node:child_process';
@@ -66,9 +66,13 @@ async function loginAs(page, mobile = ADMIN_MOBILE, password = DEMO_PASSWORD) {
 
 /** Rows of a query on the server's database. */
 function sql(query) {
-  const run = spawnSync('sqlite3', ['-json', join(server.dataDir, 'korva.db'), query], {
-    encoding: 'utf8',
-  });
+  const run = spawnSync(
+    process.env.KORVA_SQLITE3 || 'sqlite3',
+    ['-json', join(server.dataDir, 'korva.db'), query],
+    {
+      encoding: 'utf8',
+    },
+  );
   assert.equal(run.status, 0, run.stderr);
   return run.stdout.trim() ? JSON.parse(run.stdout) : [];
 }
