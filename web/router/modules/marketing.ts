@@ -30,7 +30,7 @@ const MARKETING: RouteRecordRaw = {
     {
       path: 'integral',
       name: 'IntegralSetting',
-      component: NOT_AVAILABLE,
+      component: () => import('@/marketing/IntegralSetting.vue'),
       meta: { requiresAuth: true, permission: 'marketing:integral' },
     },
     {
