@@ -6,8 +6,10 @@
 #include "areas/card/card.hpp"
 #include "areas/commission/commission.hpp"
 #include "areas/common/common.hpp"
+#include "areas/deal/deal.hpp"
 #include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
+#include "areas/points/points.hpp"
 #include "areas/product/product.hpp"
 #include "areas/staff/staff.hpp"
 #include "areas/store/store.hpp"
@@ -31,6 +33,8 @@ RouteTable build_routes(const Settings& settings) {
   card::add_routes(routes);
   staff::add_routes(routes);
   commission::add_routes(routes);
+  points::add_routes(routes);
+  deal::add_routes(routes);
   return routes;
 }
 

@@ -15,9 +15,10 @@ struct Request {
   std::map<std::string, std::string> query;  // decoded query parameters
   std::string content_type;                  // Content-Type header, as sent
   std::string body;
-  std::string bearer;          // token of "Authorization: Bearer …", else empty
-  std::string client_address;  // peer IP address, for rate limits
-  std::string host;            // Host header, for absolute URLs of uploads
+  std::string bearer;           // token of "Authorization: Bearer …", else empty
+  std::string client_address;   // peer IP address, for rate limits
+  std::string host;             // Host header, for absolute URLs of uploads
+  std::string idempotency_key;  // Idempotency-Key header (deal submissions), else empty
 };
 
 struct Response {

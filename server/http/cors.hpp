@@ -13,7 +13,7 @@ class CorsPolicy {
   [[nodiscard]] const std::vector<std::string>& origins() const { return origins_; }
 
   static constexpr std::string_view kMethods = "GET, POST, OPTIONS";
-  static constexpr std::string_view kHeaders = "Authorization, Content-Type";
+  static constexpr std::string_view kHeaders = "Authorization, Content-Type, Idempotency-Key";
   static constexpr std::string_view kMaxAge = "600";
 
  private:

@@ -149,6 +149,7 @@ class Adapter {
         std::string(req->header().get_field_or(restinio::http_field::content_type, ""));
     request.bearer = bearer_of(req->header().get_field_or(restinio::http_field::authorization, ""));
     request.host = std::string(req->header().get_field_or(restinio::http_field::host, ""));
+    request.idempotency_key = std::string(req->header().get_field_or("Idempotency-Key", ""));
     request.client_address = req->remote_endpoint().address().to_string();
     Response response;
     try {

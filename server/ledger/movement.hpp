@@ -16,6 +16,7 @@ inline constexpr const char* kRecharge = "recharge";  // a top-up
 inline constexpr const char* kConsume = "consume";    // paid from the balance, points spent, a use
 inline constexpr const char* kRefund = "refund";      // a source reversed
 inline constexpr const char* kIssue = "issue";        // uses a card comes with
+inline constexpr const char* kEarn = "earn";          // points earned by a purchase
 
 struct Movement {
   std::string kind{};

@@ -251,6 +251,32 @@ void ServerProcess::start(const std::vector<std::string>& extra_args,
     db_url_ = "postgresql://korva@127.0.0.1:" + port + "/" + name;
   }
   run_cli({"seed-demo", "--password", ApiTest::kDemoPassword});
+  launch(extra_args, launcher);
+}
+
+void ServerProcess::start_beside(const ServerProcess& first,
+                                 const std::vector<std::string>& extra_args) {
+  binary_ = first.binary_;
+  data_dir_ = first.data_dir_;
+  db_url_ = first.db_url_;
+  postgres_ = first.postgres_;
+  log_name_ = "server-beside.log";
+  launch(extra_args, {});
+}
+
+void ServerProcess::kill_now() {
+  if (pid_ > 0) {
+    ::kill(pid_, SIGKILL);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+  }
+}
+
+void ServerProcess::relaunch(const std::vector<std::string>& extra_args) { launch(extra_args, {}); }
+
+void ServerProcess::launch(const std::vector<std::string>& extra_args,
+                           const std::vector<std::string>& launcher) {
   for (int attempt = 0; attempt < 5 && pid_ < 0; ++attempt) {
     const int port = free_port();
     base_ = "http://127.0.0.1:" + std::to_string(port);
@@ -266,7 +292,7 @@ void ServerProcess::start(const std::vector<std::string>& extra_args,
     const auto db = db_args();
     argv.insert(argv.end(), db.begin(), db.end());
     argv.insert(argv.end(), extra_args.begin(), extra_args.end());
-    pid_ = spawn(argv, data_dir_ / "server.log");
+    pid_ = spawn(argv, data_dir_ / log_name_);
     ASSERT_GT(pid_, 0);
     const HttpClient client(base_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
@@ -308,7 +334,7 @@ void ServerProcess::stop() {
   }
 }
 
-std::string ServerProcess::log() const { return read_file(data_dir_ / "server.log"); }
+std::string ServerProcess::log() const { return read_file(data_dir_ / log_name_); }
 
 void ApiTest::SetUp() {
   server_.start(server_args(), server_launcher());

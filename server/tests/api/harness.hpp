@@ -55,6 +55,12 @@ class ServerProcess {
   void start(const std::vector<std::string>& extra_args,
              const std::vector<std::string>& launcher = {});
   void stop();  // SIGTERM to our own pid, then wait
+  // Another server on the database (and data directory) of `first`, logging to its own file:
+  // two processes on one database.
+  void start_beside(const ServerProcess& first, const std::vector<std::string>& extra_args = {});
+  void kill_now();  // SIGKILL to our own pid, then wait: a crash
+  // Serves again on the same database after stop() or kill_now() (a new port).
+  void relaunch(const std::vector<std::string>& extra_args = {});
 
   // Runs a korva-server subcommand against this server's database with `input` on its
   // standard input; answers its output and expects it to exit with `status`.
@@ -69,12 +75,14 @@ class ServerProcess {
 
  private:
   std::vector<std::string> db_args() const;
+  void launch(const std::vector<std::string>& extra_args, const std::vector<std::string>& launcher);
 
   std::string binary_;
   std::filesystem::path data_dir_;
   std::string db_url_;
   bool postgres_ = false;
   std::string base_;
+  std::string log_name_ = "server.log";
   pid_t pid_ = -1;
 };
 
@@ -111,6 +119,8 @@ class ApiTest : public ::testing::Test {
                              const std::string& password);
 
   HttpClient& http() { return *http_; }
+  // After server_.relaunch(): requests go to the server's new address.
+  void reconnect() { http_ = std::make_unique<HttpClient>(server_.base()); }
   ServerProcess server_;
 
  private:

@@ -43,7 +43,8 @@ TEST_F(HttpApi, PreflightAndCorsHeaders) {
   EXPECT_EQ(preflight.status, 204);
   EXPECT_EQ(preflight.headers.at("access-control-allow-origin"), "app://localhost");
   EXPECT_EQ(preflight.headers.at("access-control-allow-methods"), "GET, POST, OPTIONS");
-  EXPECT_EQ(preflight.headers.at("access-control-allow-headers"), "Authorization, Content-Type");
+  EXPECT_EQ(preflight.headers.at("access-control-allow-headers"),
+            "Authorization, Content-Type, Idempotency-Key");
 
   const auto extra =
       http().send("OPTIONS", "/api/store/auth/info", {}, {"Origin: http://localhost:5173"});

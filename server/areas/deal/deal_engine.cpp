@@ -1,0 +1,60 @@
+#include "areas/deal/deal_engine.hpp"
+
+#include "areas/deal/deal_inputs.hpp"
+#include "areas/deal/deal_json.hpp"
+#include "areas/deal/idempotency.hpp"
+#include "areas/deal/order_writer.hpp"
+#include "core/api_error.hpp"
+#include "core/crypto.hpp"
+#include "db/database.hpp"
+
+namespace korva::server::deal {
+namespace {
+
+DealResult priced(const ResolvedDeal& deal) {
+  auto result = price_deal(deal.pricing);
+  if (!result) throw invalid("金额超出范围");
+  return std::move(*result);
+}
+
+}  // namespace
+
+nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
+  const auto store = ctx.store();
+  const bool show_phone = ctx.caller().holds("member:phone");
+  if (!request.submit) {
+    const auto deal = resolve_deal(ctx.db(), store, request, ctx.now());
+    const auto result = priced(deal);
+    return deal_json(deal, result, line_staff(deal, result), show_phone, std::nullopt);
+  }
+
+  const auto key = checked_key(ctx.request().idempotency_key);
+  WriteTx tx(ctx.db(), ctx.dialect());
+  if (!key.empty()) {
+    if (auto stored = claim_key(tx, store, key, sha256_hex(ctx.request().body), ctx.now())) {
+      return std::move(*stored);  // the first answer; this transaction writes nothing
+    }
+  }
+  const auto deal = resolve_deal(tx.sql(), store, request, ctx.now());
+  const auto result = priced(deal);
+  if (result.pay_cents > 0 && !deal.payment_id) {
+    throw invalid(request.payment_id ? "收款方式不存在" : "请选择收款方式");
+  }
+  const auto staff = line_staff(deal, result);
+  const auto written = write_order(tx, store,
+                                   OrderWrite{.request = request,
+                                              .deal = deal,
+                                              .result = result,
+                                              .staff = staff,
+                                              .operator_id = ctx.caller().account_id(),
+                                              .timezone = ctx.caller().timezone()},
+                                   ctx.now());
+  auto answer =
+      deal_json(deal, result, staff, show_phone,
+                Submitted{written.order_id, written.order_number, written.balance_after_cents});
+  if (!key.empty()) finish_key(tx, store, key, written.order_id, answer);
+  tx.commit();
+  return answer;
+}
+
+}  // namespace korva::server::deal
