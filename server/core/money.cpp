@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <numeric>
 
+#include "core/average_cost.hpp"
+
 namespace korva::server {
 namespace {
 
@@ -72,6 +74,16 @@ std::optional<Cents> apply_rate(Cents amount, std::int64_t per_mille) {
   const Wide scaled = (Wide{amount.value()} * per_mille + 500) / 1000;
   if (!in_range(scaled)) return std::nullopt;
   return Cents(static_cast<std::int64_t>(scaled));
+}
+
+std::optional<Cents> average_cost(std::int64_t held, Cents cost, std::int64_t added, Cents price) {
+  if (cost.value() < 0 || price.value() < 0 || added < 1) return std::nullopt;
+  const Wide units = Wide{held > 0 ? held : 0} + added;
+  const Wide value = Wide{held > 0 ? held : 0} * cost.value() + Wide{added} * price.value();
+  Wide average = value / units;
+  if (value % units * 2 >= units) ++average;  // halves up
+  if (!in_range(average)) return std::nullopt;
+  return Cents(static_cast<std::int64_t>(average));
 }
 
 std::optional<std::vector<Cents>> allocate(Cents total, std::span<const std::int64_t> weights) {

@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "core/api_error.hpp"
+#include "core/average_cost.hpp"
 #include "core/local_time.hpp"
 #include "db/row_reader.hpp"
 
@@ -35,14 +36,10 @@ std::string order_no(Direction direction, std::int64_t document_id, std::int64_t
       soci::use(product_id, "id"), soci::use(store_id, "store"), soci::into(name),
       soci::into(stock);
   if (!sql.got_data()) throw not_found("商品不存在");
-  throw refused("「" + name + "」库存不足，当前库存 " + std::to_string(stock));
+  throw refused("库存不足：" + name + " 当前库存 " + std::to_string(stock));
 }
 
 }  // namespace
-
-std::string_view direction_name(Direction direction) {
-  return direction == Direction::kIn ? "in" : "out";
-}
 
 PostedStock post_stock(WriteTx& tx, const StoreScope& store, const StockEntry& entry,
                        StockFloor floor, std::int64_t now, std::string_view timezone) {
@@ -81,24 +78,29 @@ PostedStock post_stock(WriteTx& tx, const StoreScope& store, const StockEntry& e
   sql << "UPDATE stock_documents SET order_no = :no WHERE id = :id",
       soci::use(posted.order_no, "no"), soci::use(document_id, "id");
 
-  const bool floored = floor == StockFloor::kZero && entry.direction == Direction::kOut;
+  const bool inbound = entry.direction == Direction::kIn;
+  const bool floored = floor == StockFloor::kZero && !inbound;
+  const bool averaging = inbound && entry.costing == Costing::kMovingAverage;
+  // One conditional statement moves the stock and counts the item's movements of this
+  // direction; it answers the stock after it and the cost before it.
   const std::string move =
-      std::string(
-          "UPDATE products SET stock = stock + :delta, updated_at = :now WHERE id = :id "
-          "AND store_id = :store") +
-      (floored ? " AND stock + :delta2 >= 0" : "") + " RETURNING stock";
+      std::string("UPDATE products SET stock = stock + :delta, ") +
+      (inbound ? "stock_moves_in = stock_moves_in + 1" : "stock_moves_out = stock_moves_out + 1") +
+      ", updated_at = :now WHERE id = :id AND store_id = :store" +
+      (floored ? " AND stock + :delta2 >= 0" : "") + " RETURNING stock, cost_price_cents";
   long long delta = 0;
   long long product_id = 0;
   long long stock_after = 0;
+  long long cost = 0;
   long long quantity = 0;
   long long price = 0;
   soci::statement moving =
-      floored
-          ? (sql.prepare << move, soci::use(delta, "delta"), soci::use(at, "now"),
-             soci::use(product_id, "id"), soci::use(store_id, "store"), soci::use(delta, "delta2"),
-             soci::into(stock_after))
-          : (sql.prepare << move, soci::use(delta, "delta"), soci::use(at, "now"),
-             soci::use(product_id, "id"), soci::use(store_id, "store"), soci::into(stock_after));
+      floored ? (sql.prepare << move, soci::use(delta, "delta"), soci::use(at, "now"),
+                 soci::use(product_id, "id"), soci::use(store_id, "store"),
+                 soci::use(delta, "delta2"), soci::into(stock_after), soci::into(cost))
+              : (sql.prepare << move, soci::use(delta, "delta"), soci::use(at, "now"),
+                 soci::use(product_id, "id"), soci::use(store_id, "store"), soci::into(stock_after),
+                 soci::into(cost));
   soci::statement recording =
       (sql.prepare << "INSERT INTO stock_movements (store_id, document_id, product_id, "
                       "direction, sub_type, quantity, price_cents, stock_after, operator_id, "
@@ -115,9 +117,20 @@ PostedStock post_stock(WriteTx& tx, const StoreScope& store, const StockEntry& e
     product_id = line.product_id;
     quantity = line.quantity;
     price = line.price_cents;
-    delta = entry.direction == Direction::kIn ? line.quantity : -line.quantity;
+    delta = inbound ? line.quantity : -line.quantity;
     if (!moving.execute(true)) refuse_line(sql, store_id, product_id);
     moving.fetch();  // step past the returned row: the statement is done
+    if (averaging) {
+      // The row is locked by the update above until the transaction ends.
+      const auto average =
+          average_cost(stock_after - quantity, Cents(cost), quantity, Cents(price));
+      if (!average) throw std::invalid_argument("stock movement cost out of range");
+      long long next = average->value();
+      if (next != cost) {
+        sql << "UPDATE products SET cost_price_cents = :cost WHERE id = :id AND store_id = :store",
+            soci::use(next, "cost"), soci::use(product_id, "id"), soci::use(store_id, "store");
+      }
+    }
     recording.execute(true);
   }
   return posted;

@@ -13,24 +13,22 @@
 #include "core/scope.hpp"
 #include "db/database.hpp"
 #include "ledger/movement.hpp"
+#include "ledger/stock_kinds.hpp"
 
 namespace korva::server::ledger {
-
-enum class Direction { kIn, kOut };
-
-std::string_view direction_name(Direction direction);  // "in", "out"
 
 // Whether an outbound movement may take the stock below zero. The caller chooses: a sale
 // at the counter may sell what the books do not show yet, a transfer or a stock-out may not.
 enum class StockFloor {
   kNone,  // any stock, also below zero
-  kZero,  // refused("「name」库存不足，当前库存 N") when an item would drop below zero
+  kZero,  // refused("库存不足：name 当前库存 N") when an item would drop below zero
 };
 
-// Kinds of movement (sub_type) written by the catalogue; the stock screens add their own.
-inline constexpr std::string_view kStockInit = "init";           // 初始化库存入库
-inline constexpr std::string_view kStockOtherIn = "other_in";    // 其他入库
-inline constexpr std::string_view kStockOtherOut = "other_out";  // 其他出库
+// What an inbound document does to the items' average cost (`products.cost_price_cents`).
+enum class Costing {
+  kKeep,           // nothing (returns, reversals, the product form: its cost is typed)
+  kMovingAverage,  // each line: average_cost(stock before, cost, quantity, price), money.hpp
+};
 
 struct StockLine {
   std::int64_t product_id = 0;
@@ -47,6 +45,7 @@ struct StockEntry {
   std::string source_type{};  // what caused it: "product", "order", … ("" for hand-made documents)
   std::optional<std::int64_t> source_id{};
   std::vector<StockLine> lines{};
+  Costing costing = Costing::kKeep;  // ignored for outbound documents: they keep the cost
 };
 
 struct PostedStock {

@@ -26,7 +26,7 @@ const std::map<std::string, std::set<std::string>>& guarded_columns() {
         "total_consume_times", "first_consume_at", "last_consume_at"}},
       {"member_cards", {"origin_number", "current_number"}},
       {"member_card_items", {"origin_number", "current_number"}},
-      {"products", {"stock", "sales_count"}},
+      {"products", {"stock", "stock_moves_in", "stock_moves_out", "sales_count"}},
   };
   return columns;
 }

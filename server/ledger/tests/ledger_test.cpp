@@ -216,7 +216,7 @@ TEST_F(LedgerTest, StockFloorIsTheCallersChoice) {
               post_stock(tx, store_, sale, StockFloor::kZero, now(), "Asia/Shanghai");
             }),
             422);
-  EXPECT_EQ(last_message_, "「梳子」库存不足，当前库存 1");
+  EXPECT_EQ(last_message_, "库存不足：梳子 当前库存 1");
   EXPECT_EQ(integer("SELECT stock FROM products WHERE id = :p", soap), 3);
   // Without a floor the sale goes through and the comb goes below zero.
   ASSERT_EQ(in_tx([&](WriteTx& tx) {

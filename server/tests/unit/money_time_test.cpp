@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
 #include <vector>
 
+#include "core/average_cost.hpp"
 #include "core/local_time.hpp"
 #include "core/money.hpp"
 
@@ -120,6 +122,36 @@ TEST(Money, AllocatesByLargestRemainder) {
     for (const auto share : *result) sum += share;
     ASSERT_EQ(sum, total);
     ASSERT_EQ((*result)[2], 0);
+  }
+}
+
+TEST(Money, AveragesCostOnceToTheCentWithHalvesUp) {
+  struct Case {
+    std::int64_t held, cost, added, price;
+    std::optional<std::int64_t> expected;
+  };
+  const std::vector<Case> cases = {
+      {0, 0, 5, 1234, 1234},          // nothing held: the new price
+      {0, 999, 1, 0, 0},              // nothing held, free goods
+      {-3, 500, 2, 800, 800},         // below zero counts as nothing held
+      {10, 1000, 10, 2000, 1500},     // even
+      {1, 1000, 2, 1001, 1001},       // 3002 / 3 = 1000.67 -> 1001
+      {2, 1000, 1, 1001, 1000},       // 3001 / 3 = 1000.33 -> 1000
+      {1, 1, 1, 2, 2},                // 1.5 -> 2 (halves up)
+      {3, 333, 1, 0, 250},            // 999 / 4 = 249.75 -> 250
+      {7, 1999, 3, 1, 1400},          // 13996 / 10 = 1399.6 -> 1400
+      {1, 0, 0, 100, std::nullopt},   // nothing added
+      {1, -1, 1, 100, std::nullopt},  // negative cost
+      {1, 100, 1, -5, std::nullopt},  // negative price
+      {std::numeric_limits<std::int64_t>::max(), kMaxCents,
+       std::numeric_limits<std::int64_t>::max(), kMaxCents, kMaxCents},  // no overflow inside
+  };
+  for (const auto& c : cases) {
+    const auto got = average_cost(c.held, Cents(c.cost), c.added, Cents(c.price));
+    ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.held << " " << c.added;
+    if (got) {
+      EXPECT_EQ(got->value(), *c.expected) << c.held << " " << c.cost << " " << c.added;
+    }
   }
 }
 
