@@ -12,6 +12,7 @@
 #include "areas/points/points.hpp"
 #include "areas/product/product.hpp"
 #include "areas/staff/staff.hpp"
+#include "areas/stock/stock.hpp"
 #include "areas/store/store.hpp"
 #include "areas/upload/upload.hpp"
 #include "areas/verify/verify.hpp"
@@ -30,6 +31,7 @@ RouteTable build_routes(const Settings& settings) {
   menu::add_routes(routes);
   member::add_routes(routes);
   product::add_routes(routes);
+  stock::add_routes(routes);
   card::add_routes(routes);
   staff::add_routes(routes);
   commission::add_routes(routes);

@@ -5,6 +5,7 @@ namespace {
 
 class Builder {
  public:
+  explicit Builder(std::size_t first_param = 0) : first_param_(first_param) {}
   Builder& text(std::string_view part) {
     out_.text += part;
     return *this;
@@ -12,13 +13,14 @@ class Builder {
   Builder& value(SqlValue v) {
     out_.text += ':';
     out_.text += 'p';
-    out_.text += std::to_string(out_.params.size());
+    out_.text += std::to_string(first_param_ + out_.params.size());
     out_.params.push_back(std::move(v));
     return *this;
   }
   SqlText take() { return std::move(out_); }
 
  private:
+  std::size_t first_param_;
   SqlText out_;
 };
 
@@ -107,6 +109,16 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
     from_where(count, store, filter, plan, false);
   }
   return {rows.take(), count.take()};
+}
+
+SqlText matching_ids_sql(const StoreScope& store, std::string_view words, const SearchPlan& plan,
+                         std::size_t first_param) {
+  ProductFilter filter;
+  filter.words = std::string(words);
+  Builder ids(first_param);
+  ids.text("SELECT p.id");
+  from_where(ids, store, filter, plan, false);
+  return ids.take();
 }
 
 SqlText capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,

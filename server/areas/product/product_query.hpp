@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -32,6 +33,11 @@ extern const char* const kProductColumns;
 
 // `plan` is ignored when the filter has no words; a plan with `nothing` set must not get here.
 ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan);
+
+// "SELECT p.id FROM …" of the store's live items matching `words` (not empty), for another
+// area's "… IN (…)"; its placeholders are numbered from :p<first_param> on.
+SqlText matching_ids_sql(const StoreScope& store, std::string_view words, const SearchPlan& plan,
+                         std::size_t first_param);
 
 // One row holding, for each gram, the length of its posting list in the store counted up to
 // `cap` (one round trip however many grams are weighed).

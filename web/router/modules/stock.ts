@@ -1,6 +1,5 @@
-// Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const STOCK: RouteRecordRaw = {
   path: '/stock',
@@ -12,25 +11,25 @@ const STOCK: RouteRecordRaw = {
     {
       path: 'query',
       name: 'StockQuery',
-      component: NOT_AVAILABLE,
+      component: () => import('@/stock/StockQueryPage.vue'),
       meta: { requiresAuth: true, permission: 'stock:query' },
     },
     {
       path: 'inbound',
       name: 'StockInbound',
-      component: NOT_AVAILABLE,
+      component: () => import('@/stock/StockInboundPage.vue'),
       meta: { requiresAuth: true, permission: 'stock:in' },
     },
     {
       path: 'outbound',
       name: 'StockOutbound',
-      component: NOT_AVAILABLE,
+      component: () => import('@/stock/StockOutboundPage.vue'),
       meta: { requiresAuth: true, permission: 'stock:out' },
     },
     {
       path: 'detail',
       name: 'StockDetail',
-      component: NOT_AVAILABLE,
+      component: () => import('@/stock/StockJournalPage.vue'),
       meta: { requiresAuth: true },
     },
   ],
