@@ -310,8 +310,8 @@ for (const size of SIZES) {
       await login(page, ADMIN_MOBILE);
       await page.goto(`${server.base}/dashboard`);
       await subtitle(page).getByText('「首页」页面尚未上线').waitFor();
-      await page.goto(`${server.base}/stock/query`);
-      await subtitle(page).getByText('「库存查询」页面尚未上线').waitFor();
+      await page.goto(`${server.base}/sms/send`);
+      await subtitle(page).getByText('「群发短信」页面尚未上线').waitFor();
       await page.goto(`${server.base}/setting?tab=printer`);
       await subtitle(page).getByText('「打印设置」页面尚未上线').waitFor();
       await shoot(page, 'setting-printer');

@@ -56,7 +56,8 @@ class StockMigration : public ::testing::Test {
     ASSERT_TRUE(crypto_init());
     dir_ = std::filesystem::temp_directory_path() / ("korva-stock-migration-" + random_hex(6));
     std::filesystem::create_directories(dir_);
-    auto db = Database::open(*parse_db_url("", dir_), 1);
+    // Two connections: the test reads on one while the migration takes the other.
+    auto db = Database::open(*parse_db_url("", dir_), 2);
     ASSERT_TRUE(db) << db.error();
     db_ = std::move(*db);
   }
