@@ -31,7 +31,7 @@ struct OrderWrite {
 };
 
 // Throws refused with the ledger's message when a figure would drop below zero ("会员余额不足",
-// "会员积分不足", "「名称」库存不足，当前库存 N") and refused("今日订单已达 9999
+// "会员积分不足", "库存不足：名称 当前库存 N") and refused("今日订单已达 9999
 // 笔上限，请明天再开单").
 WrittenOrder write_order(WriteTx& tx, const StoreScope& store, const OrderWrite& order,
                          std::int64_t now);
