@@ -74,6 +74,16 @@ struct CardIssuer::Bound {
   int number_type = kItemCounted;
   long long count = 0;
   long long cost = 0;
+  std::string item_name;
+  long long per_use = 1;
+  long long price = 0;
+  long long charge = 0;
+  long long gift = 0;
+  long long grade_id = 0;
+  soci::indicator grade_ind = soci::i_null;
+  long long valid_days = 0;
+  std::string expires_on;
+  soci::indicator expires_ind = soci::i_null;
   std::optional<soci::statement> card;
   std::optional<soci::statement> item;
   std::optional<soci::statement> movement;
@@ -88,28 +98,35 @@ CardIssuer::CardIssuer(WriteTx& tx, const StoreScope& store, Movement meta, std:
   b.row.store_id = store.store_id();
   b.row.now = now;
   b.row.set_meta(meta);
-  b.card.emplace((
-      sql.prepare << "INSERT INTO member_cards (brand_id, member_id, store_id, card_id, name, "
-                     "type, origin_number, current_number, valid_type, valid_until, source, "
-                     "created_at, updated_at) VALUES (:brand, :member, :store, :product_card, "
-                     ":name, :type, :origin, :current, :valid_type, :valid_until, :source, "
-                     ":created, :updated) RETURNING id",
-      soci::use(b.row.brand_id, "brand"), soci::use(b.row.member_id, "member"),
-      soci::use(b.row.store_id, "store"),
-      soci::use(b.product_card_id, b.product_card_ind, "product_card"), soci::use(b.name, "name"),
-      soci::use(b.type, "type"), soci::use(b.shared, "origin"), soci::use(b.shared, "current"),
-      soci::use(b.valid_type, "valid_type"),
-      soci::use(b.valid_until, b.valid_until_ind, "valid_until"), soci::use(b.origin, "source"),
-      soci::use(b.row.now, "created"), soci::use(b.row.now, "updated"), soci::into(b.row.card_id)));
-  b.item.emplace(
-      (sql.prepare << "INSERT INTO member_card_items (member_card_id, member_id, brand_id, "
-                      "product_id, number_type, origin_number, current_number, "
-                      "cost_price_cents) VALUES (:card, :member, :brand, :product, "
-                      ":number_type, :origin, :current, :cost) RETURNING id",
-       soci::use(b.row.card_id, "card"), soci::use(b.row.member_id, "member"),
-       soci::use(b.row.brand_id, "brand"), soci::use(b.product_id, "product"),
-       soci::use(b.number_type, "number_type"), soci::use(b.count, "origin"),
-       soci::use(b.count, "current"), soci::use(b.cost, "cost"), soci::into(b.row.item_id)));
+  b.card.emplace(
+      (sql.prepare << "INSERT INTO member_cards (brand_id, member_id, store_id, card_id, name, "
+                      "type, origin_number, current_number, valid_type, valid_until, source, "
+                      "price_cents, charge_cents, gift_cents, grade_id, valid_days, expires_on, "
+                      "created_at, updated_at) VALUES (:brand, :member, :store, :product_card, "
+                      ":name, :type, :origin, :current, :valid_type, :valid_until, :source, "
+                      ":price, :charge, :gift, :grade, :valid_days, :expires_on, "
+                      ":created, :updated) RETURNING id",
+       soci::use(b.row.brand_id, "brand"), soci::use(b.row.member_id, "member"),
+       soci::use(b.row.store_id, "store"),
+       soci::use(b.product_card_id, b.product_card_ind, "product_card"), soci::use(b.name, "name"),
+       soci::use(b.type, "type"), soci::use(b.shared, "origin"), soci::use(b.shared, "current"),
+       soci::use(b.valid_type, "valid_type"),
+       soci::use(b.valid_until, b.valid_until_ind, "valid_until"), soci::use(b.origin, "source"),
+       soci::use(b.price, "price"), soci::use(b.charge, "charge"), soci::use(b.gift, "gift"),
+       soci::use(b.grade_id, b.grade_ind, "grade"), soci::use(b.valid_days, "valid_days"),
+       soci::use(b.expires_on, b.expires_ind, "expires_on"), soci::use(b.row.now, "created"),
+       soci::use(b.row.now, "updated"), soci::into(b.row.card_id)));
+  b.item.emplace((
+      sql.prepare << "INSERT INTO member_card_items (member_card_id, member_id, brand_id, "
+                     "product_id, number_type, origin_number, current_number, "
+                     "cost_price_cents, name, per_use) VALUES (:card, :member, :brand, "
+                     ":product, :number_type, :origin, :current, :cost, :item_name, "
+                     ":per_use) RETURNING id",
+      soci::use(b.row.card_id, "card"), soci::use(b.row.member_id, "member"),
+      soci::use(b.row.brand_id, "brand"), soci::use(b.product_id, "product"),
+      soci::use(b.number_type, "number_type"), soci::use(b.count, "origin"),
+      soci::use(b.count, "current"), soci::use(b.cost, "cost"), soci::use(b.item_name, "item_name"),
+      soci::use(b.per_use, "per_use"), soci::into(b.row.item_id)));
   b.movement.emplace(bind_movement(sql.prepare << kInsertMovement, b.row));
 }
 
@@ -127,6 +144,14 @@ std::int64_t CardIssuer::issue(std::int64_t member_id, const NewCard& card) {
   b.product_card_ind = card.card_id ? soci::i_ok : soci::i_null;
   b.shared = card.type == kCardUniversal ? card.shared_count : 0;
   b.origin = card.origin;
+  b.price = card.price_cents;
+  b.charge = card.charge_cents;
+  b.gift = card.gift_cents;
+  b.grade_id = card.grade_id.value_or(0);
+  b.grade_ind = card.grade_id ? soci::i_ok : soci::i_null;
+  b.valid_days = card.valid_days;
+  b.expires_on = card.expires_on.value_or("");
+  b.expires_ind = card.expires_on ? soci::i_ok : soci::i_null;
   b.card->execute(true);
   b.card->fetch();  // step past the returned row: the statement is done
   const auto card_id = b.row.card_id;
@@ -141,6 +166,8 @@ std::int64_t CardIssuer::issue(std::int64_t member_id, const NewCard& card) {
     b.number_type = item.number_type;
     b.count = item.number_type == kItemCounted ? item.count : 0;
     b.cost = item.cost_price_cents;
+    b.item_name = item.name;
+    b.per_use = item.per_use;
     b.item->execute(true);
     b.item->fetch();
     if (b.count != 0) {

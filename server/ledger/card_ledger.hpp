@@ -29,6 +29,8 @@ struct CardItem {
   std::int64_t count = 0;  // uses of a counted item (≥ 0); ignored for unlimited ones
   int number_type = kItemCounted;
   std::int64_t cost_price_cents = 0;
+  std::string name{};        // as sold
+  std::int64_t per_use = 1;  // an all-purpose card's uses per consumption of the item
 };
 
 struct NewCard {
@@ -40,6 +42,13 @@ struct NewCard {
   std::int64_t shared_count = 0;  // uses of an all-purpose card (type 2)
   std::string origin{};           // member_cards.source: "import", "order", …
   std::vector<CardItem> items{};
+  // What was sold, kept with the card (areas/card/card_sale.hpp makes it from a card product).
+  std::int64_t price_cents = 0;
+  std::int64_t charge_cents = 0;  // a stored-value card's amount and bonus, and its grade
+  std::int64_t gift_cents = 0;
+  std::optional<std::int64_t> grade_id{};
+  std::int64_t valid_days = 0;
+  std::optional<std::string> expires_on{};  // the last valid day, "YYYY-MM-DD"
 };
 
 // Issues cards through prepared statements (the import's many members). `meta` is recorded

@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "areas/card/card_repo.hpp"
+#include "db/database.hpp"
+#include "ledger/card_ledger.hpp"
+#include "ledger/movement.hpp"
 
 namespace korva::server::card {
 
@@ -24,5 +27,20 @@ Expiry card_expiry(std::int64_t opened_at, std::int64_t valid_days, std::string_
 // counted uses of their items (an unlimited item is worth 0 a use); an all-purpose card by
 // its total, times the uses one consumption of the item takes.
 std::vector<std::int64_t> use_values(const CardFields& card, std::int64_t paid_cents);
+
+// The held card a sale of `product` for `paid_cents` at `now` issues: a copy of the product
+// (name, type, items with their uses and value of one use, total, amounts, grade, days) with
+// its last valid day in the selling store's zone.
+ledger::NewCard sold_card(const CardRow& product, std::int64_t paid_cents, std::int64_t now,
+                          std::string_view timezone);
+
+// Issues that card to a member of the store's brand through the card ledger, inside the
+// caller's transaction (its opening counts are `issue` movements under `meta`'s source);
+// answers the held card's id. A stored-value card's amount reaches the balance through the
+// balance ledger, by the caller.
+std::int64_t issue_sold_card(WriteTx& tx, const StoreScope& store, std::int64_t member_id,
+                             const CardRow& product, std::int64_t paid_cents,
+                             const ledger::Movement& meta, std::int64_t now,
+                             std::string_view timezone);
 
 }  // namespace korva::server::card

@@ -152,7 +152,8 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
         item_problem = "次卡项目「" + count.item + "」在本店有多个同名项目，无法确定";
         break;
       }
-      held.items.push_back({.product_id = it->second.front(), .count = count.count});
+      held.items.push_back(
+          {.product_id = it->second.front(), .count = count.count, .name = count.item});
     }
     if (!item_problem.empty()) {
       fail(line, item_problem);

@@ -68,5 +68,62 @@ TEST(CardSale, OneUseIsThePriceOverTheUsesItBuys) {
   EXPECT_TRUE(use_values(stored, 100000).empty());
 }
 
+TEST(CardSale, TheHeldCardCopiesTheProduct) {
+  CardRow universal;
+  universal.id = 7;
+  universal.fields.type = kUniversal;
+  universal.fields.name = "通卡";
+  universal.fields.products_count = 20;
+  universal.fields.valid_type = kLimited;
+  universal.fields.valid_days = 30;
+  universal.fields.items = {{.product_id = 1, .name = "洗车", .number = 1},
+                            {.product_id = 2, .name = "打蜡", .number = 3}};
+  const auto opened = at("2026-03-01 10:00:00");
+  const auto u = sold_card(universal, 30000, opened, "Asia/Shanghai");
+  EXPECT_EQ(u.card_id, 7);
+  EXPECT_EQ(u.name, "通卡");
+  EXPECT_EQ(u.origin, "order");
+  EXPECT_EQ(u.price_cents, 30000);
+  EXPECT_EQ(u.shared_count, 20);
+  EXPECT_EQ(u.valid_type, kLimited);
+  EXPECT_EQ(u.valid_days, 30);
+  EXPECT_EQ(u.expires_on, "2026-03-30");
+  EXPECT_EQ(u.valid_until, at("2026-03-30 23:59:59"));
+  ASSERT_EQ(u.items.size(), 2u);
+  EXPECT_EQ(u.items[1].name, "打蜡");
+  EXPECT_EQ(u.items[1].per_use, 3);
+  EXPECT_EQ(u.items[1].count, 0);  // the uses are the card's total
+  EXPECT_EQ(u.items[1].cost_price_cents, 4500);
+
+  CardRow duration;
+  duration.fields.type = kDuration;
+  duration.fields.valid_type = kPermanent;  // never for a duration card: limited all the same
+  duration.fields.valid_days = 1;
+  duration.fields.items = {{.product_id = 1, .number = 0, .number_type = kUnlimited},
+                           {.product_id = 2, .number = 5, .number_type = kCounted}};
+  const auto d = sold_card(duration, 1000, opened, "Asia/Shanghai");
+  EXPECT_EQ(d.valid_type, kLimited);
+  EXPECT_EQ(d.expires_on, "2026-03-01");
+  EXPECT_EQ(d.items[0].number_type, ledger::kItemUnlimited);
+  EXPECT_EQ(d.items[0].count, 0);
+  EXPECT_EQ(d.items[1].number_type, ledger::kItemCounted);
+  EXPECT_EQ(d.items[1].count, 5);
+  EXPECT_EQ(d.items[1].cost_price_cents, 200);
+
+  CardRow stored;
+  stored.fields.type = kStored;
+  stored.fields.charge_cents = 100000;
+  stored.fields.gift_cents = 8880;
+  stored.fields.grade_id = 3;
+  const auto s = sold_card(stored, 100000, opened, "Asia/Shanghai");
+  EXPECT_EQ(s.charge_cents, 100000);
+  EXPECT_EQ(s.gift_cents, 8880);
+  EXPECT_EQ(s.grade_id, 3);
+  EXPECT_EQ(s.valid_type, kPermanent);
+  EXPECT_FALSE(s.valid_until.has_value());
+  EXPECT_FALSE(s.expires_on.has_value());
+  EXPECT_TRUE(s.items.empty());
+}
+
 }  // namespace
 }  // namespace korva::server::card
