@@ -3,7 +3,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { apiAs } from './support/api.mjs';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, CASHIER_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
 const UI_TIMEOUT = 30_000;
@@ -78,7 +78,8 @@ describe('points settings', () => {
     // A reload shows what was stored.
     await page.reload();
     await page.getByText('积分获取规则').waitFor();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelector('[data-testid="integral-apply_card"] input')?.value === '5' ||
         document.querySelector('input[data-testid="integral-apply_card"]')?.value === '5',

@@ -4,7 +4,7 @@
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { apiAs as apiAsAt } from './support/api.mjs';
-import { launchBrowser, newPage } from './support/browser.mjs';
+import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
 const UI_TIMEOUT = 30_000;
@@ -181,7 +181,8 @@ describe('stock screens', () => {
     );
     const journal = dialog.locator('[data-testid="stock-product-journal"] tbody tr');
     // The initial stock, the purchase and the damage.
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelectorAll('[data-testid="stock-product-journal"] tbody tr.arco-table-tr')
           .length === 3,
@@ -189,14 +190,16 @@ describe('stock screens', () => {
     assert.match(await journal.first().innerText(), /报损出库/);
     assert.match(await journal.first().innerText(), /-1/);
     await dialog.locator('.arco-tabs-tab', { hasText: '入库记录' }).click();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelectorAll('[data-testid="stock-product-journal"] tbody tr.arco-table-tr')
           .length === 2,
     );
     assert.doesNotMatch(await dialog.getByTestId('stock-product-journal').innerText(), /报损出库/);
     await dialog.locator('.arco-tabs-tab', { hasText: '出库记录' }).click();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelectorAll('[data-testid="stock-product-journal"] tbody tr.arco-table-tr')
           .length === 1,
@@ -209,7 +212,8 @@ describe('stock screens', () => {
     await page.goto(`${server.base}/stock/detail`);
     await page.getByTestId('stock-journal-search').locator('input').fill('入库甲');
     await page.getByTestId('stock-journal-search-button').click();
-    await page.waitForFunction(
+    await waitForPredicate(
+      page,
       () =>
         document.querySelectorAll('[data-testid="stock-journal-table"] tbody tr.arco-table-tr')
           .length === 1,
