@@ -1,8 +1,8 @@
 #pragma once
 // Commissions ("业绩提成"): the rules per object and job of the settings tab, the
 // requested-staff reward switch, and the proposals the cashier's staff dialog asks for. The
-// computation itself is commission_calc.hpp; the records of what was earned are
-// commission_records.hpp.
+// computation itself is commission_calc.hpp; the records of what was earned are written by
+// ledger/commission_ledger.hpp.
 #include <nlohmann/json.hpp>
 
 #include "core/context.hpp"

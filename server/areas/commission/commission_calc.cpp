@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "core/money.hpp"
+
 namespace korva::server::commission {
 namespace {
 
@@ -23,16 +25,13 @@ std::int64_t round_cents(Units units) {
 }  // namespace
 
 std::vector<std::int64_t> split_evenly(std::int64_t total, std::size_t parts) {
+  // Equal weights: largest remainder gives the cents left over to the first shares.
+  const std::vector<std::int64_t> weights(parts, 1);
+  const bool negative = total < 0;
+  const auto shares = allocate(Cents(negative ? -total : total), weights);
   std::vector<std::int64_t> out;
-  if (parts == 0) return out;
-  const auto n = static_cast<std::int64_t>(parts);
-  const std::int64_t share = total / n;
-  std::int64_t left = total - share * n;  // same sign as total
-  out.assign(parts, share);
-  for (std::size_t i = 0; left != 0; ++i) {
-    out[i] += left > 0 ? 1 : -1;
-    left += left > 0 ? -1 : 1;
-  }
+  if (!shares) return std::vector<std::int64_t>(parts, 0);  // only for parts == 0
+  for (const auto share : *shares) out.push_back(negative ? -share.value() : share.value());
   return out;
 }
 

@@ -62,7 +62,8 @@ struct StaffCommission {
 // A staff member without a rule (no job, or no rule for its job) earns 0 (or what was typed).
 std::vector<StaffCommission> line_commissions(const Line& line, bool appoint_enabled);
 
-// `total` in `parts` shares whose sizes differ by at most one cent, the larger ones first.
+// `total` in `parts` shares whose sizes differ by at most one cent, the larger ones first
+// (`allocate` of the money module over equal weights).
 std::vector<std::int64_t> split_evenly(std::int64_t total, std::size_t parts);
 
 }  // namespace korva::server::commission

@@ -28,7 +28,8 @@ nlohmann::json configurable(Ctx& ctx) {
     nlohmann::json row = nlohmann::json::object();
     row.emplace("id", object.id);
     row.emplace("name", object.name);
-    row.emplace("price", object.price_cents ? yuan(*object.price_cents) : nlohmann::json("-"));
+    row.emplace("price", object.price_cents ? money_json(*object.price_cents, Wire::kNumber)
+                                            : nlohmann::json("-"));
     row.emplace("configured", configured.contains(object.id));
     rows.push_back(std::move(row));
   }

@@ -55,9 +55,9 @@ nlohmann::json propose(soci::session& sql, const StoreScope& store,
   for (const auto& sum : sums) {
     nlohmann::json entry = nlohmann::json::object();
     entry.emplace("id", sum.id);
-    entry.emplace("commission", yuan(sum.commission));
-    entry.emplace("appoint_commission", yuan(sum.appoint_commission));
-    entry.emplace("performance", yuan(sum.performance));
+    entry.emplace("commission", money_json(sum.commission, Wire::kNumber));
+    entry.emplace("appoint_commission", money_json(sum.appoint_commission, Wire::kNumber));
+    entry.emplace("performance", money_json(sum.performance, Wire::kNumber));
     out.push_back(std::move(entry));
   }
   return out;

@@ -3,6 +3,15 @@
 #include "core/money.hpp"
 
 namespace korva::server::commission {
+namespace {
+
+// A percentage kept as basis points, on the wire as the number of percent: 1250 -> 12.5.
+// Basis points have the two decimals of cents, so the money module writes them.
+nlohmann::json percent_json(std::int64_t basis_points) {
+  return money_json(basis_points, Wire::kNumber);
+}
+
+}  // namespace
 
 nlohmann::json rule_json(const RuleRow& row, int kind, std::int64_t object_id) {
   const auto& rule = row.rule;
@@ -13,14 +22,15 @@ nlohmann::json rule_json(const RuleRow& row, int kind, std::int64_t object_id) {
   out.emplace("configurable_type", kind);
   out.emplace("configurable_id", object_id);
   out.emplace("type", rule.type);
-  // Basis points read like cents: 1250 is 12.5 (%).
-  out.emplace("rate", yuan(rule.rate_bp));
-  out.emplace("fixed_amount", yuan(rule.fixed_cents));
+  out.emplace("rate", percent_json(rule.rate_bp));
+  out.emplace("fixed_amount", money_json(rule.fixed_cents, Wire::kNumber));
   out.emplace("deduct_cost", rule.deduct_cost);
   out.emplace("share_out", row.share_out ? nlohmann::json::parse(*row.share_out, nullptr, false)
                                          : nlohmann::json(nullptr));
   out.emplace("appoint_type", rule.appoint_type);
-  out.emplace("appoint_value", yuan(rule.appoint_value));
+  out.emplace("appoint_value", rule.appoint_type == kPercent
+                                   ? percent_json(rule.appoint_value)
+                                   : money_json(rule.appoint_value, Wire::kNumber));
   return out;
 }
 

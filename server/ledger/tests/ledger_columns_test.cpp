@@ -36,7 +36,7 @@ const std::set<std::string>& ledger_tables() {
   static const std::set<std::string> tables{"member_balance_movements", "member_points_movements",
                                             "member_card_movements",    "member_total_movements",
                                             "stock_documents",          "stock_movements",
-                                            "product_sales_movements"};
+                                            "product_sales_movements",  "commission_records"};
   return tables;
 }
 

@@ -214,6 +214,7 @@ TEST(CommissionCalc, SplitsEvenlyWithTheFirstSharesLarger) {
   EXPECT_EQ(split_evenly(100, 3), (std::vector<std::int64_t>{34, 33, 33}));
   EXPECT_EQ(split_evenly(1, 3), (std::vector<std::int64_t>{1, 0, 0}));
   EXPECT_EQ(split_evenly(-100, 3), (std::vector<std::int64_t>{-34, -33, -33}));
+  EXPECT_EQ(split_evenly(7, 7), (std::vector<std::int64_t>(7, 1)));
   EXPECT_EQ(split_evenly(0, 2), (std::vector<std::int64_t>{0, 0}));
   EXPECT_TRUE(split_evenly(100, 0).empty());
 }

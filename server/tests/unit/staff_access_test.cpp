@@ -5,10 +5,11 @@
 
 #include <algorithm>
 
-#include "areas/commission/commission_records.hpp"
+#include "areas/commission/commission_calc.hpp"
 #include "core/permissions.hpp"
 #include "db/database.hpp"
 #include "handler_fixture.hpp"
+#include "ledger/commission_ledger.hpp"
 
 namespace korva::server::testing {
 namespace {
@@ -55,7 +56,7 @@ TEST_F(StaffAccess, CommissionRecordsAreReversedOnce) {
   const auto results = commission::line_commissions(line, false);
   {
     WriteTx tx(sql, db_->dialect());
-    commission::record_earnings(sql, store, {{70, 700, 1, 5, results}}, now());
+    ledger::record_commissions(tx, store, 70, {{700, 1, 5, results}}, now());
     tx.commit();
   }
   const auto sums = [&] {
@@ -68,11 +69,15 @@ TEST_F(StaffAccess, CommissionRecordsAreReversedOnce) {
   EXPECT_EQ(sums(), std::tuple(10001LL, 500LL + 500LL, 2LL));
   // Another store cannot reverse them.
   const auto other = StoreScope::trusted(add_store(owner.brand_id, "分店"), owner.brand_id);
-  EXPECT_EQ(commission::reverse_order_earnings(sql, other, 70, now()), 0);
   {
     WriteTx tx(sql, db_->dialect());
-    EXPECT_EQ(commission::reverse_order_earnings(sql, store, 70, now()), 2);
-    EXPECT_EQ(commission::reverse_order_earnings(sql, store, 70, now()), 0);
+    EXPECT_EQ(ledger::reverse_commissions(tx, other, 70, now()), 0);
+    tx.commit();
+  }
+  {
+    WriteTx tx(sql, db_->dialect());
+    EXPECT_EQ(ledger::reverse_commissions(tx, store, 70, now()), 2);
+    EXPECT_EQ(ledger::reverse_commissions(tx, store, 70, now()), 0);
     tx.commit();
   }
   EXPECT_EQ(sums(), std::tuple(0LL, 0LL, 4LL));

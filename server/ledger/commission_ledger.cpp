@@ -1,15 +1,16 @@
-#include "areas/commission/commission_records.hpp"
+#include "ledger/commission_ledger.hpp"
 
-namespace korva::server::commission {
+namespace korva::server::ledger {
 namespace {
 
 constexpr const char* kDeal = "deal";
-constexpr const char* kRefund = "refund";
+constexpr const char* kReversed = "refund";
 
 }  // namespace
 
-void record_earnings(soci::session& sql, const StoreScope& store,
-                     const std::vector<LineEarnings>& lines, std::int64_t now) {
+void record_commissions(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
+                        const std::vector<LineEarnings>& lines, std::int64_t now) {
+  auto& sql = tx.sql();
   const std::int64_t store_id = store.store_id();
   const std::string kind_text = kDeal;
   for (const auto& line : lines) {
@@ -22,7 +23,7 @@ void record_earnings(soci::session& sql, const StoreScope& store,
              "job_id, configurable_type, configurable_id, kind, performance_cents, "
              "commission_cents, appoint_commission_cents, is_appoint, is_manual, created_at) "
              "VALUES (:s, :o, :l, :st, :j, :t, :c, :k, :p, :m, :a, :ia, :im, :at)",
-          soci::use(store_id), soci::use(line.order_id), soci::use(line.order_line_id),
+          soci::use(store_id), soci::use(order_id), soci::use(line.order_line_id),
           soci::use(staff.staff_id), soci::use(job_id, job_ind), soci::use(line.kind),
           soci::use(line.object_id), soci::use(kind_text), soci::use(staff.performance_cents),
           soci::use(staff.commission_cents), soci::use(staff.appoint_commission_cents),
@@ -31,13 +32,14 @@ void record_earnings(soci::session& sql, const StoreScope& store,
   }
 }
 
-std::int64_t reverse_order_earnings(soci::session& sql, const StoreScope& store,
-                                    std::int64_t order_id, std::int64_t now) {
+std::int64_t reverse_commissions(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
+                                 std::int64_t now) {
+  auto& sql = tx.sql();
   const std::int64_t store_id = store.store_id();
   const std::string deal = kDeal;
-  const std::string refund = kRefund;
-  // One statement: the unique index (order_line_id, staff_id, kind) lets a line's earnings
-  // be reversed only once, even by two refunds at the same moment.
+  const std::string reversed = kReversed;
+  // One statement: the unique index (order_line_id, staff_id, kind) lets a line's earnings be
+  // reversed only once, even by two refunds at the same moment.
   soci::statement st =
       (sql.prepare << "INSERT INTO commission_records (store_id, order_id, order_line_id, "
                       "staff_id, job_id, configurable_type, configurable_id, kind, "
@@ -51,10 +53,10 @@ std::int64_t reverse_order_earnings(soci::session& sql, const StoreScope& store,
                       "AND NOT EXISTS (SELECT 1 FROM commission_records r WHERE "
                       "r.order_line_id = d.order_line_id AND r.staff_id = d.staff_id AND "
                       "r.kind = :refund2) ORDER BY d.id",
-       soci::use(refund), soci::use(now), soci::use(store_id), soci::use(order_id), soci::use(deal),
-       soci::use(refund));
+       soci::use(reversed), soci::use(now), soci::use(store_id), soci::use(order_id),
+       soci::use(deal), soci::use(reversed));
   st.execute(true);
   return st.get_affected_rows();
 }
 
-}  // namespace korva::server::commission
+}  // namespace korva::server::ledger
