@@ -1,5 +1,5 @@
-import { post } from './client';
-import type { Paged } from './types';
+import { post, postData, postDone, postList, postPage } from './client';
+import { toAmount, type Money } from './money';
 
 /** Commission rules per object and job, the requested-staff reward, commission proposals. */
 
@@ -26,7 +26,7 @@ export interface ConfigurableObject {
   id: number;
   name: string;
   /** "-" for quick payments. */
-  price: number | string;
+  price: Money;
   configured?: boolean;
 }
 
@@ -37,12 +37,12 @@ export interface CommissionRule {
   configurable_type: ConfigurableType;
   configurable_id: number;
   type: CommissionWay;
-  rate?: number | null;
-  fixed_amount?: number | null;
+  rate?: Money | null;
+  fixed_amount?: Money | null;
   deduct_cost: boolean;
   share_out?: unknown;
   appoint_type: CommissionWay;
-  appoint_value?: number | null;
+  appoint_value?: Money | null;
 }
 
 export interface ConfigurableQuery {
@@ -56,8 +56,8 @@ export interface ConfigurableQuery {
 /** One staff member's proposal, in the first of the shapes the staff dialog accepts. */
 export interface CommissionResult {
   id: number;
-  commission: number | string;
-  appoint_commission: number | string;
+  commission: Money;
+  appoint_commission: Money;
 }
 
 /** A ticked staff member as the proposal requests send it. */
@@ -72,8 +72,8 @@ export interface ConsumeCalc {
   products: {
     id: number;
     type?: number;
-    price: number;
-    real_price: number;
+    price: Money;
+    real_price: Money;
     number: number;
     is_custom_price: 0 | 1;
     staffs: StaffChoice[];
@@ -82,46 +82,57 @@ export interface ConsumeCalc {
 
 export interface StoredValueCalc {
   type: 'fast-stored';
-  amount: number;
+  amount: Money;
   staffs: StaffChoice[];
 }
 
 export interface OpenCardCalc {
-  card: { id: number; price: number };
+  card: { id: number; price: Money };
   staffs: StaffChoice[];
 }
 
 export const getConfiguredIds = (type: ConfigurableType) =>
-  post<number[]>('/api/store/commission/configured', { type });
+  postList<number>('/api/store/commission/configured', { type }).then((ids) => ids.map(Number));
 
 export const getConfigurable = (query: ConfigurableQuery) =>
-  post<Paged<ConfigurableObject>>('/api/store/commission/configurable', query);
+  postPage<ConfigurableObject>('/api/store/commission/configurable', query);
 
 export const getCommissionDetail = (configurableType: ConfigurableType, configurableId: number) =>
-  post<{ configs: CommissionRule[] }>('/api/store/commission/detail', {
+  postData<{ configs?: CommissionRule[] } | null>('/api/store/commission/detail', {
     configurable_type: configurableType,
     configurable_id: configurableId,
     configs: [],
-  });
+  }).then((data) => (Array.isArray(data?.configs) ? data.configs : []));
 
+/** Rates and amounts go as two-decimal text; empty ones as "0.00". */
 export const saveCommission = (
   configurableType: ConfigurableType,
   configurableId: number,
   configs: CommissionRule[],
 ) =>
-  post<null>('/api/store/commission/form', {
+  postDone('/api/store/commission/form', {
     configurable_type: configurableType,
     configurable_id: configurableId,
-    configs,
+    configs: configs.map((rule) => ({
+      ...rule,
+      rate: toAmount(rule.rate ?? 0),
+      fixed_amount: toAmount(rule.fixed_amount ?? 0),
+      appoint_value: toAmount(rule.appoint_value ?? 0),
+    })),
   });
 
 export const getAppointDetail = () =>
-  post<{ enabled: boolean }>('/api/store/commission/appointDetail');
+  postData<{ enabled?: unknown } | null>('/api/store/commission/appointDetail').then((data) =>
+    Boolean(data?.enabled),
+  );
 
 export const saveAppoint = (enabled: boolean) =>
-  post<null>('/api/store/commission/appointForm', { enabled });
+  postDone('/api/store/commission/appointForm', { enabled });
 
-/** Answers one of the three accepted shapes; read it with `commissionResults`. */
+/**
+ * The envelope as it came (the fetches read `code` and `data`); `data` is one of the three
+ * accepted shapes, read with `commissionResults`.
+ */
 export const calcCommission = (request: ConsumeCalc | StoredValueCalc) =>
   post<unknown>('/api/store/commission/calc', request);
 

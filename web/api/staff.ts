@@ -1,5 +1,5 @@
-import { get, post } from './client';
-import type { PageQuery, Paged } from './types';
+import { get, postData, postDone, postList, postPage, postSave } from './client';
+import type { PageQuery } from './types';
 
 /** Staff (the store's accounts), their jobs and the permission tree of the staff form. */
 
@@ -49,27 +49,38 @@ export interface StaffListQuery extends Partial<PageQuery> {
   [extra: string]: unknown;
 }
 
-export interface StaffPage extends Paged<Staff> {
-  page?: number;
+/** The filters of the staff list as its toolbar holds them. */
+export interface StaffListFilters {
+  words: string;
+}
+
+/** The query keys of the filters: the name only when there is one. */
+export function staffListQuery(filters: StaffListFilters): { name?: string } {
+  const name = filters.words.trim();
+  return name ? { name } : {};
 }
 
 export const getStaffList = (query: StaffListQuery) =>
-  post<StaffPage>('/api/store/staff/list', query);
+  postPage<Staff>('/api/store/staff/list', query);
 
-export const getStaffDetail = (id: number) => post<Staff>('/api/store/staff/detail', { id });
+export const getStaffDetail = (id: number) =>
+  postData<Staff | null>('/api/store/staff/detail', { id }).then((data) => data ?? ({} as Staff));
 
-export const saveStaff = (form: StaffForm) => post<{ id: number }>('/api/store/staff/form', form);
+export const saveStaff = (form: StaffForm) => postSave('/api/store/staff/form', form);
 
-export const destroyStaff = (id: number) => post<null>('/api/store/staff/destroy', { id });
+export const destroyStaff = (id: number) => postDone('/api/store/staff/destroy', { id });
 
+/** The binding code's image (a data URL); "" when the answer had none. */
 export const getStaffQrcode = (id: number) =>
-  get<{ url: string }>('/api/store/staff/qrcode', { id });
+  get<{ url?: string } | null>('/api/store/staff/qrcode', { id }).then(
+    (answer) => answer.data?.url ?? '',
+  );
 
-export const getPermissionTree = () => post<PermissionNode[]>('/api/store/staff/permission');
+export const getPermissionTree = () => postList<PermissionNode>('/api/store/staff/permission');
 
-export const getJobList = () => post<Job[]>('/api/store/job/list');
+export const getJobList = () => postList<Job>('/api/store/job/list');
 
 export const saveJob = (form: { id?: number; name: string }) =>
-  post<{ id: number }>('/api/store/job/form', form);
+  postSave('/api/store/job/form', form);
 
-export const destroyJob = (id: number) => post<null>('/api/store/job/destroy', { id });
+export const destroyJob = (id: number) => postDone('/api/store/job/destroy', { id });

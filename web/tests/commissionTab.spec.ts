@@ -63,31 +63,21 @@ let wrapper: VueWrapper | undefined;
 beforeEach(() => {
   setActivePinia(createPinia());
   localStorage.clear();
-  vi.mocked(api.getConfiguredIds)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: [2] });
+  vi.mocked(api.getConfiguredIds).mockReset().mockResolvedValue([2]);
   vi.mocked(api.getConfigurable)
     .mockReset()
     .mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: {
-        list: [
-          { id: 1, name: '洗发水', price: 100 },
-          { id: 2, name: '护发素', price: '35.5' },
-        ],
-        total: 12,
-      },
+      list: [
+        { id: 1, name: '洗发水', price: 100 },
+        { id: 2, name: '护发素', price: '35.5' },
+      ],
+      total: 12,
     });
-  vi.mocked(api.getCommissionDetail)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { configs: SAVED } });
-  vi.mocked(api.saveCommission).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(api.getAppointDetail)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { enabled: true } });
-  vi.mocked(api.saveAppoint).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(staffApi.getJobList).mockReset().mockResolvedValue({ code: 0, msg: '', data: JOBS });
+  vi.mocked(api.getCommissionDetail).mockReset().mockResolvedValue(SAVED);
+  vi.mocked(api.saveCommission).mockReset().mockResolvedValue(undefined);
+  vi.mocked(api.getAppointDetail).mockReset().mockResolvedValue(true);
+  vi.mocked(api.saveAppoint).mockReset().mockResolvedValue(undefined);
+  vi.mocked(staffApi.getJobList).mockReset().mockResolvedValue(JOBS);
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   vi.spyOn(Message, 'error').mockReturnValue({ close: vi.fn() });
 });
@@ -169,11 +159,7 @@ describe('the commission settings tab', () => {
     expect(api.getConfiguredIds).toHaveBeenLastCalledWith(3);
     expect(api.getConfigurable).toHaveBeenCalledTimes(1);
     expect(tableRows().map((cells) => cells.slice(0, 3))).toEqual([['快速消费', '-', '未配置']]);
-    vi.mocked(api.getCommissionDetail).mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: { configs: [{ ...SAVED[0], configurable_type: 3 }] },
-    });
+    vi.mocked(api.getCommissionDetail).mockResolvedValue([{ ...SAVED[0], configurable_type: 3 }]);
     await configure(0);
     expect(api.getCommissionDetail).toHaveBeenCalledWith(3, 1);
     const selects = Array.from(dialog().querySelectorAll<HTMLElement>('.arco-select-view'));
@@ -239,7 +225,7 @@ describe('the commission settings tab', () => {
   });
 
   it('says so when there is no job, and offers no OK', async () => {
-    vi.mocked(staffApi.getJobList).mockResolvedValue({ code: 0, msg: '', data: [] });
+    vi.mocked(staffApi.getJobList).mockResolvedValue([]);
     await mountTab();
     await configure(0);
     expect(dialog().textContent).toContain('暂无岗位，请先添加岗位');

@@ -15,8 +15,7 @@ vi.mock('@/api/commission', async (importOriginal) => ({
 const staffApi = await import('@/api/staff');
 const commissionApi = await import('@/api/commission');
 const { useStaffAssignment } = await import('@/components/staff-select/useStaffAssignment');
-const { commissionResults, numeric, roundCents } =
-  await import('@/components/staff-select/commissionResults');
+const { commissionResults } = await import('@/components/staff-select/commissionResults');
 const { consumeFetch, openCardFetch, storedValueFetch } =
   await import('@/components/staff-select/commissionFetch');
 
@@ -64,12 +63,8 @@ function entries(...rows: [number, number, number][]) {
 }
 
 beforeEach(() => {
-  vi.mocked(staffApi.getStaffList)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { list: STAFF, total: 3 } });
-  vi.mocked(commissionApi.getAppointDetail)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { enabled: true } });
+  vi.mocked(staffApi.getStaffList).mockReset().mockResolvedValue({ list: STAFF, total: 3 });
+  vi.mocked(commissionApi.getAppointDetail).mockReset().mockResolvedValue(true);
   vi.mocked(commissionApi.calcCommission).mockReset();
   vi.mocked(commissionApi.calcOpenCardCommission).mockReset();
 });
@@ -108,17 +103,8 @@ describe('commission answers', () => {
     expect(commissionResults(answer)).toEqual([]);
   });
 
-  it('takes numbers from numbers and numeric text only', () => {
-    expect(numeric('2.5')).toBe(2.5);
-    expect(numeric(3)).toBe(3);
-    for (const value of ['abc', null, undefined, true, {}]) expect(numeric(value)).toBe(0);
-  });
-
-  it('rounds to cents half up without floating-point surprises', () => {
-    expect(roundCents(1.005)).toBe(1.01);
-    expect(roundCents(10 + 2.5)).toBe(12.5);
-    expect(roundCents(0.1 + 0.2)).toBe(0.3);
-    expect(roundCents(2.344)).toBe(2.34);
+  it('ignores entries without an id', () => {
+    expect(commissionResults([{ commission: 1 }, ...list])).toEqual(list);
   });
 });
 
@@ -289,11 +275,7 @@ describe('the staff assignment logic', () => {
   });
 
   it('sends is_appoint 0 for every line staff while the feature is off', async () => {
-    vi.mocked(commissionApi.getAppointDetail).mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: { enabled: false },
-    });
+    vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
     const fetch = vi.fn().mockResolvedValue(entries([1, 10, 0]));
     const line: Line = {
       id: 9,

@@ -62,41 +62,31 @@ beforeEach(() => {
   pinia = createPinia();
   setActivePinia(pinia);
   localStorage.clear();
-  vi.mocked(api.getStaffList)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { list: STAFF, total: 2 } });
-  vi.mocked(api.getStaffDetail).mockReset().mockResolvedValue({ code: 0, msg: '', data: STAFF[1] });
-  vi.mocked(api.saveStaff)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { id: 9 } });
-  vi.mocked(api.destroyStaff).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
-  vi.mocked(api.getStaffQrcode)
-    .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: { url: 'data:image/png;base64,AAAA' } });
+  vi.mocked(api.getStaffList).mockReset().mockResolvedValue({ list: STAFF, total: 2 });
+  vi.mocked(api.getStaffDetail).mockReset().mockResolvedValue(STAFF[1]);
+  vi.mocked(api.saveStaff).mockReset().mockResolvedValue({ id: 9 });
+  vi.mocked(api.destroyStaff).mockReset().mockResolvedValue(undefined);
+  vi.mocked(api.getStaffQrcode).mockReset().mockResolvedValue('data:image/png;base64,AAAA');
   vi.mocked(api.getPermissionTree)
     .mockReset()
-    .mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: [
-        {
-          value: 'member',
-          title: '会员',
-          children: [
-            { value: 'member:list', title: '会员列表' },
-            { value: 'member:detail', title: '会员详情' },
-          ],
-        },
-        {
-          value: 'stats',
-          title: '统计',
-          children: [{ value: 'stats:my-performance', title: '我的业绩' }],
-        },
-      ],
-    });
+    .mockResolvedValue([
+      {
+        value: 'member',
+        title: '会员',
+        children: [
+          { value: 'member:list', title: '会员列表' },
+          { value: 'member:detail', title: '会员详情' },
+        ],
+      },
+      {
+        value: 'stats',
+        title: '统计',
+        children: [{ value: 'stats:my-performance', title: '我的业绩' }],
+      },
+    ]);
   vi.mocked(api.getJobList)
     .mockReset()
-    .mockResolvedValue({ code: 0, msg: '', data: [{ id: 5, name: '美发师' }] });
+    .mockResolvedValue([{ id: 5, name: '美发师' }]);
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   vi.spyOn(Message, 'loading').mockReturnValue({ close: vi.fn() });
 });

@@ -1,4 +1,5 @@
 import { calcCommission, calcOpenCardCommission } from '@/api/commission';
+import { yuanOf, type Money } from '@/api/money';
 import type { AssignableLine, CommissionFetch } from './useStaffAssignment';
 import { staffChoices } from './useStaffAssignment';
 
@@ -14,13 +15,11 @@ export interface ItemLine extends AssignableLine {
   type?: number;
   number?: number;
   /** Card use: the value of one use of the card; above 0 it is the line's real price. */
-  card_cost_price?: number | string;
+  card_cost_price?: Money;
 }
 
-function amountOf(value: unknown): number {
-  const amount = Number(value);
-  return Number.isFinite(amount) ? amount : 0;
-}
+/** Amounts go as numbers exact to the cent (a sum never as 0.30000000000000004). */
+const amountOf = (value: unknown): number => yuanOf(value);
 
 function dataOf(res: { code: number; data: unknown }): unknown {
   return res.code === 0 && res.data !== null ? res.data : undefined;

@@ -19,17 +19,6 @@ export function commissionResults(data: unknown): CommissionResult[] {
   );
 }
 
-/** A number from an answer's value; 0 when it is not numeric. */
-export function numeric(value: unknown): number {
-  const amount = typeof value === 'string' ? Number(value.trim()) : Number(value);
-  return typeof value !== 'boolean' && value !== null && Number.isFinite(amount) ? amount : 0;
-}
-
-/** Two decimals: multiplied by 100, rounded half up, divided by 100. */
-export function roundCents(value: number): number {
-  return Math.round(Number((value * 100).toFixed(6))) / 100;
-}
-
 function isRecord(value: unknown): value is Record<string, unknown> {
   return typeof value === 'object' && value !== null;
 }

@@ -1,7 +1,8 @@
 import { ref, shallowRef } from 'vue';
 import { getAppointDetail } from '@/api/commission';
 import { getStaffList, type Staff } from '@/api/staff';
-import { commissionResults, numeric, roundCents } from './commissionResults';
+import { yuanOf } from '@/api/money';
+import { commissionResults } from './commissionResults';
 
 /**
  * The staff assignment logic of the trade screens: which staff are credited on a trade line
@@ -72,8 +73,7 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
   /** Once per screen: whether the "是否指定" column shows. Errors are ignored. */
   async function init(): Promise<void> {
     try {
-      const res = await getAppointDetail();
-      appointEnabled.value = Boolean(res.data?.enabled);
+      appointEnabled.value = await getAppointDetail();
     } catch {
       // Without an answer the feature stays off.
     }
@@ -82,10 +82,8 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
   async function loadStaff(): Promise<void> {
     listLoading.value = true;
     try {
-      const res = await getStaffList({ pageSize: STAFF_PAGE_SIZE, ...options.listQuery?.() });
-      staffList.value = Array.isArray(res.data?.list)
-        ? res.data.list.map((row) => ({ ...row }))
-        : [];
+      const page = await getStaffList({ pageSize: STAFF_PAGE_SIZE, ...options.listQuery?.() });
+      staffList.value = page.list.map((row) => ({ ...row }));
     } catch {
       // The client has shown the message.
     } finally {
@@ -101,12 +99,12 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
     for (const row of staffList.value) {
       const staff = onLine.get(row.id);
       if (staff) {
-        row.commission = numeric(staff.commission);
+        row.commission = yuanOf(staff.commission);
         row.is_manual = staff.is_manual ? 1 : 0;
         row.is_appoint = Boolean(staff.is_appoint);
-        row.appoint_commission = numeric(staff.appoint_commission);
+        row.appoint_commission = yuanOf(staff.appoint_commission);
         row.manual_base = staff.is_manual
-          ? roundCents(row.commission - (row.is_appoint ? row.appoint_commission : 0))
+          ? yuanOf(row.commission - (row.is_appoint ? row.appoint_commission : 0))
           : undefined;
       } else {
         row.commission = undefined;
@@ -139,10 +137,10 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
       for (const row of ticked) {
         const result = byId.get(row.id);
         if (!result) continue;
-        row.appoint_commission = numeric(result.appoint_commission);
+        row.appoint_commission = yuanOf(result.appoint_commission);
         row.commission = row.is_manual
-          ? roundCents((row.manual_base ?? row.commission ?? 0) + row.appoint_commission)
-          : numeric(result.commission);
+          ? yuanOf((row.manual_base ?? row.commission ?? 0) + row.appoint_commission)
+          : yuanOf(result.commission);
       }
     } catch {
       // The client has shown the message; the dialog keeps its state.
@@ -183,10 +181,10 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
       name: row.name,
       avatar: row.avatar,
       job_id: row.job_id,
-      commission: numeric(row.commission),
+      commission: yuanOf(row.commission),
       is_manual: row.is_manual ? 1 : 0,
       is_appoint: appoint ? 1 : 0,
-      appoint_commission: appoint ? numeric(row.appoint_commission) : 0,
+      appoint_commission: appoint ? yuanOf(row.appoint_commission) : 0,
     };
   }
 
@@ -210,15 +208,15 @@ export function useStaffAssignment<L extends AssignableLine>(options: StaffAssig
     for (const staff of target.staffs ?? []) {
       const result = byId.get(staff.id);
       if (!result) continue;
-      staff.appoint_commission = numeric(result.appoint_commission);
-      if (!staff.is_manual) staff.commission = numeric(result.commission);
+      staff.appoint_commission = yuanOf(result.appoint_commission);
+      if (!staff.is_manual) staff.commission = yuanOf(result.commission);
     }
     if (!visible.value || line.value !== target) return;
     for (const row of tickedRows()) {
       const result = byId.get(row.id);
       if (!result) continue;
-      row.appoint_commission = numeric(result.appoint_commission);
-      if (!row.is_manual) row.commission = numeric(result.commission);
+      row.appoint_commission = yuanOf(result.appoint_commission);
+      if (!row.is_manual) row.commission = yuanOf(result.commission);
     }
   }
 
