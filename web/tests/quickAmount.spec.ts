@@ -55,11 +55,7 @@ beforeEach(() => {
     msg: '',
     data: { payment_types: [{ id: 1, name: '现金' }] },
   });
-  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue({
-    code: 0,
-    msg: '',
-    data: { enabled: false },
-  });
+  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
   vi.mocked(dealApi.dealFastConsume)
     .mockReset()
     .mockImplementation(async (body) => ({

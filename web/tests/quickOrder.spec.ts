@@ -72,11 +72,7 @@ beforeEach(() => {
     msg: '',
     data: { payment_types: [{ id: 3, name: '扫码收款' }] },
   });
-  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue({
-    code: 0,
-    msg: '',
-    data: { enabled: false },
-  });
+  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
   vi.mocked(productApi.getCategoryList).mockResolvedValue([{ id: 4, name: '洗护' }]);
   vi.mocked(productApi.getProductList)
     .mockReset()
