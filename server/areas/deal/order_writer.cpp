@@ -2,10 +2,10 @@
 
 #include <map>
 
-#include "areas/commission/commission_records.hpp"
 #include "areas/store/store_settings.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
+#include "ledger/commission_ledger.hpp"
 #include "ledger/member_ledger.hpp"
 #include "ledger/member_totals.hpp"
 #include "ledger/sales_ledger.hpp"
@@ -181,14 +181,14 @@ std::int64_t post_member(WriteTx& tx, const StoreScope& store, std::int64_t orde
 void post_commissions(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
                       const std::vector<std::int64_t>& line_ids, const OrderWrite& order,
                       std::int64_t now) {
-  std::vector<commission::LineEarnings> earnings;
+  std::vector<ledger::LineEarnings> earnings;
   for (std::size_t i = 0; i < order.deal.lines.size(); ++i) {
     if (order.staff[i].empty()) continue;
     const auto& line = order.deal.lines[i];
-    earnings.push_back({order_id, line_ids[i], line.commission_kind,
+    earnings.push_back({line_ids[i], line.commission_kind,
                         line.kind == LineKind::kQuick ? 1 : line.product_id, order.staff[i]});
   }
-  if (!earnings.empty()) commission::record_earnings(tx.sql(), store, earnings, now);
+  if (!earnings.empty()) ledger::record_commissions(tx, store, order_id, earnings, now);
 }
 
 }  // namespace
