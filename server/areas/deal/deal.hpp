@@ -11,6 +11,9 @@ namespace korva::server::deal {
 
 nlohmann::json normal(Ctx& ctx);        // POST /api/store/deal/normal
 nlohmann::json fast_consume(Ctx& ctx);  // POST /api/store/deal/fastConsume
+nlohmann::json apply_card(Ctx& ctx);    // POST /api/store/deal/applyCard
+nlohmann::json use_card(Ctx& ctx);      // POST /api/store/deal/useCard
+nlohmann::json exchange(Ctx& ctx);      // POST /api/store/deal/exchangeIntegral
 
 void add_routes(RouteTable& routes);
 

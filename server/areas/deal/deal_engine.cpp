@@ -4,6 +4,7 @@
 #include "areas/deal/deal_json.hpp"
 #include "areas/deal/idempotency.hpp"
 #include "areas/deal/order_writer.hpp"
+#include "areas/member/member_repo.hpp"
 #include "core/api_error.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
@@ -35,10 +36,17 @@ nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
       return std::move(*stored);  // the first answer; this transaction writes nothing
     }
   }
-  const auto deal = resolve_deal(tx.sql(), store, request, ctx.now());
+  auto deal = resolve_deal(tx.sql(), store, request, ctx.now());
   const auto result = priced(deal);
   if (result.pay_cents > 0 && !deal.payment_id) {
     throw invalid(request.payment_id ? "收款方式不存在" : "请选择收款方式");
+  }
+  if (deal.create_member) {
+    // A card sale or top-up for a typed mobile nobody holds: the member is made here.
+    member::MemberProfile profile;
+    profile.name = deal.member.name;
+    profile.mobile = deal.member.mobile;
+    deal.member.id = member::insert(tx.sql(), store, profile, ctx.now());
   }
   const auto staff = line_staff(deal, result);
   const auto written = write_order(tx, store,

@@ -5,6 +5,7 @@
 
 #include "areas/commission/rule_repo.hpp"
 #include "areas/common/common.hpp"
+#include "areas/deal/card_deal_inputs.hpp"
 #include "areas/member/grade_repo.hpp"
 #include "areas/member/member_repo.hpp"
 #include "areas/points/points_rules.hpp"
@@ -38,12 +39,30 @@ std::optional<Item> find_item(soci::session& sql, const StoreScope& store, std::
   return Item{static_cast<int>(r.integer(0)), r.text(1), r.integer(2), r.integer(3), r.integer(4)};
 }
 
+bool applies_card(DealKind kind) {
+  return kind == DealKind::kOpenCard || kind == DealKind::kTopUp || kind == DealKind::kTopUpCounts;
+}
+
+bool one_line(DealKind kind) { return kind == DealKind::kFast || applies_card(kind); }
+
 void resolve_member(soci::session& sql, const StoreScope& store, const DealRequest& request,
                     std::int64_t now, ResolvedDeal& out) {
   std::optional<std::int64_t> id = request.member.id;
   if (!id && !request.member.mobile.empty()) {
     id = member::live_with_mobile(sql, store.brand(), request.member.mobile);
   }
+  const bool needs_member = applies_card(request.kind) || request.kind == DealKind::kUseCard ||
+                            request.kind == DealKind::kExchange;
+  if (!id && applies_card(request.kind) && !request.member.mobile.empty()) {
+    // A typed mobile nobody holds: the member is created when the deal is submitted.
+    const auto& typed = request.member.name;
+    out.member.name = typed.empty() || typed == "散客" ? request.member.mobile : typed;
+    out.member.mobile = request.member.mobile;
+    out.create_member = true;
+    out.pricing.member = MemberState{};
+    return;
+  }
+  if (!id && needs_member) throw invalid("请选择会员");
   if (!id) {
     out.member.name = request.member.name.empty() ? "散客" : request.member.name;
     out.member.mobile = request.member.mobile;
@@ -89,7 +108,7 @@ void resolve_staff(soci::session& sql, const StoreScope& store, const DealReques
                    ResolvedDeal& out) {
   std::vector<std::int64_t> ids;
   const auto choices_of = [&](std::size_t i) -> const std::vector<commission::StaffChoice>& {
-    return request.kind == DealKind::kFast ? request.quick_staffs : request.lines[i].staffs;
+    return one_line(request.kind) ? request.quick_staffs : request.lines[i].staffs;
   };
   for (std::size_t i = 0; i < out.lines.size(); ++i) {
     for (const auto& choice : choices_of(i)) ids.push_back(choice.id);
@@ -106,8 +125,8 @@ void resolve_staff(soci::session& sql, const StoreScope& store, const DealReques
     auto& line = out.lines[i];
     const auto& choices = choices_of(i);
     if (choices.empty()) continue;
-    const auto object = line.kind == LineKind::kQuick ? kQuickObject : line.product_id;
-    const auto rules = commission::rules_by_job(sql, store, line.commission_kind, object);
+    const auto rules =
+        commission::rules_by_job(sql, store, line.commission_kind, line.commission_object);
     for (const auto& choice : choices) {
       commission::StaffOnLine staff{choice.id, job_of[choice.id], std::nullopt, choice.is_appoint,
                                     choice.manual_cents};
@@ -139,11 +158,18 @@ ResolvedDeal resolve_deal(soci::session& sql, const StoreScope& store, const Dea
                                      .product_id = kQuickObject,
                                      .name = request.quick_name,
                                      .list_price_cents = request.quick_price_cents,
-                                     .commission_kind = kQuickPayments});
+                                     .commission_kind = kQuickPayments,
+                                     .commission_object = kQuickObject});
     out.pricing.lines.push_back(LineInput{.kind = LineKind::kQuick,
                                           .product_id = kQuickObject,
                                           .number = 1,
                                           .list_price_cents = request.quick_price_cents});
+  } else if (applies_card(request.kind)) {
+    resolve_apply_card(sql, store, request, out);
+  } else if (request.kind == DealKind::kUseCard) {
+    resolve_use_card(sql, store, request, now, out);
+  } else if (request.kind == DealKind::kExchange) {
+    resolve_exchange(sql, store, request, out);
   } else {
     std::map<std::int64_t, Item> items;
     for (const auto& line : request.lines) {
@@ -160,7 +186,9 @@ ResolvedDeal resolve_deal(soci::session& sql, const StoreScope& store, const Dea
                                        .name = item.name,
                                        .list_price_cents = item.price,
                                        .cost_cents = item.cost,
-                                       .commission_kind = item.type == 2 ? 2 : 1});
+                                       .commission_kind = item.type == 2 ? 2 : 1,
+                                       .commission_object = line.product_id,
+                                       .goods = item.type == 2 ? 2 : 1});
       out.pricing.lines.push_back(LineInput{.kind = kind,
                                             .product_id = line.product_id,
                                             .number = line.number,

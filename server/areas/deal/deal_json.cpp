@@ -53,6 +53,7 @@ nlohmann::json deal_json(const ResolvedDeal& deal, const DealResult& result,
   out.emplace("use_integral", result.use_integral);
   out.emplace("integral_deduct", yuan(result.integral_deduct_cents));
   out.emplace("integral_earned", result.points_earned);
+  out.emplace("exchange_integral", result.exchange_points);
   out.emplace("coupons", nlohmann::json::array());
   out.emplace("coupon_id", 0);
   out.emplace("coupon_discount", yuan(result.coupon_discount_cents));

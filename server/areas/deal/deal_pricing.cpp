@@ -19,6 +19,7 @@ bool valid(const PricingInput& input) {
     if (line.number < 1 || line.number > kMaxNumber) return false;
     if (line.list_price_cents < 0 || line.list_price_cents > kMaxUnitCents) return false;
     if (line.member_price_cents < 0 || line.member_price_cents > kMaxUnitCents) return false;
+    if (line.points_each < 0 || line.points_each > kMaxPointsEach) return false;
     if (line.custom_price_cents &&
         (*line.custom_price_cents < 0 || *line.custom_price_cents > kMaxUnitCents)) {
       return false;
@@ -159,6 +160,9 @@ std::optional<DealResult> price_deal(const PricingInput& input) {
     out.total_deduct_cents += line.member_deduct_cents;
     out.grade_discount_cents += line.grade_discount_cents;
     out.card_deduct_cents += line.card_deduct_cents;
+    if (input.lines[i].kind == LineKind::kExchange) {
+      out.exchange_points += input.lines[i].points_each * input.lines[i].number;
+    }
   }
   out.total_price_cents = out.total_original_cents - out.total_deduct_cents -
                           out.grade_discount_cents - out.card_deduct_cents;

@@ -64,6 +64,7 @@ struct LineInput {
   std::int64_t list_price_cents = 0;    // the item's price; a card use: the value of one use
   std::int64_t member_price_cents = 0;  // 0: none
   std::optional<std::int64_t> custom_price_cents{};  // typed at the counter
+  std::int64_t points_each = 0;                      // a points exchange: points per unit
 };
 
 struct PricingInput {
@@ -102,6 +103,7 @@ struct DealResult {
   std::int64_t card_deduct_cents = 0;
   std::int64_t pay_cents = 0;
   std::int64_t points_earned = 0;
+  std::int64_t exchange_points = 0;  // points a points exchange costs
   std::vector<LineResult> lines{};
 };
 
@@ -112,6 +114,7 @@ inline constexpr std::int64_t kMaxNumber = 99'999;
 inline constexpr std::int64_t kMaxUnitCents = 9'999'999'999;  // 99 999 999.99 yuan
 inline constexpr std::int64_t kMaxPoints = 1'000'000'000'000;
 inline constexpr std::int64_t kMaxRate = 1'000'000;
+inline constexpr std::int64_t kMaxPointsEach = 1'000'000'000;
 
 std::optional<DealResult> price_deal(const PricingInput& input);
 

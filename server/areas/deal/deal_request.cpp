@@ -90,4 +90,90 @@ DealRequest read_fast_consume(const Fields& in) {
   return out;
 }
 
+DealRequest read_apply_card(const Fields& in) {
+  DealRequest out;
+  read_common(in, out);
+  out.change_give_cents = 0;  // a card sale or top-up has no order discount
+  out.use_integral = false;
+  out.quick_staffs = commission::read_staff_choices(in);
+  const auto mode = in.text("type", TextRule{.max_chars = 2, .label = "办理方式"}).value_or("1");
+  const auto amount_form = in.object("amount_form").value_or(Fields(nlohmann::json::object()));
+  const auto times_form = in.object("times_form").value_or(Fields(nlohmann::json::object()));
+  if (mode == "1") {
+    out.kind = DealKind::kOpenCard;
+    out.card_product_id = in.required_id("card_id", "会员卡");
+    out.card_price_cents =
+        in.money("pay_amount", MoneyRule{.max_cents = kMaxUnitCents, .label = "售价"});
+  } else if (mode == "2") {
+    out.kind = DealKind::kTopUp;
+    out.credit_cents =
+        amount_form.money("amount", MoneyRule{.max_cents = kMaxUnitCents, .label = "充值金额"})
+            .value_or(0);
+    out.received_cents =
+        amount_form.money("price", MoneyRule{.max_cents = kMaxUnitCents, .label = "实收金额"})
+            .value_or(0);
+    if (out.credit_cents <= 0 || out.received_cents <= 0) {
+      throw invalid("请输入充值金额和实收金额");
+    }
+  } else if (mode == "3") {
+    out.kind = DealKind::kTopUpCounts;
+    const auto items =
+        times_form.objects("products", ListRule{.max_items = kMaxLines, .label = "充值项目"})
+            .value_or(std::vector<Fields>{});
+    if (items.empty()) throw invalid("请选择充值项目");
+    for (const auto& item : items) {
+      CountTopUp entry;
+      entry.product_id = item.required_id("product_id", "充值项目");
+      entry.number =
+          item.integer("number", IntRule{.min = 1, .max = kMaxNumber, .label = "次数"}).value_or(1);
+      for (const auto& earlier : out.top_up_items) {
+        if (earlier.product_id == entry.product_id) throw invalid("充值项目重复");
+      }
+      out.top_up_items.push_back(entry);
+    }
+    out.received_cents =
+        times_form.money("price", MoneyRule{.max_cents = kMaxUnitCents, .label = "实收金额"})
+            .value_or(0);
+    if (out.received_cents <= 0) throw invalid("请输入实收金额");
+  } else {
+    throw invalid("办理方式不正确");
+  }
+  return out;
+}
+
+DealRequest read_use_card(const Fields& in) {
+  DealRequest out;
+  out.kind = DealKind::kUseCard;
+  read_common(in, out);
+  out.member_card_id = in.required_id("card_id", "会员卡");
+  const auto products = in.objects("products", ListRule{.max_items = kMaxLines, .label = "项目"})
+                            .value_or(std::vector<Fields>{});
+  if (products.empty()) throw invalid("请选择项目");
+  for (const auto& product : products) {
+    RequestLine line;
+    line.product_id = product.required_id("id", "项目");
+    line.number = product.integer("number", IntRule{.min = 1, .max = kMaxNumber, .label = "数量"})
+                      .value_or(1);
+    line.staffs = commission::read_staff_choices(product);
+    out.lines.push_back(std::move(line));
+  }
+  return out;
+}
+
+DealRequest read_exchange(const Fields& in) {
+  DealRequest out;
+  out.kind = DealKind::kExchange;
+  read_common(in, out);
+  out.change_give_cents = 0;
+  out.use_integral = false;
+  out.payment_id.reset();  // paid with points only
+  out.submit = true;       // the dialog sends the exchange once, never to price it
+  RequestLine line;
+  line.product_id = in.required_id("product_id", "商品");
+  line.number =
+      in.integer("number", IntRule{.min = 1, .max = kMaxNumber, .label = "兑换数量"}).value_or(1);
+  out.lines.push_back(std::move(line));
+  return out;
+}
+
 }  // namespace korva::server::deal

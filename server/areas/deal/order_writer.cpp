@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "areas/deal/card_deal_writer.hpp"
 #include "areas/store/store_settings.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
@@ -31,6 +32,7 @@ std::int64_t insert_order(WriteTx& tx, const StoreScope& store, const OrderWrite
   const nlohmann::json images = order.request.images;
   const auto images_text = images.dump();
   const auto coupon_id = order.request.coupon_id;
+  const auto points_used = r.use_integral + r.exchange_points;
   std::int64_t id = 0;
   tx.sql() << "INSERT INTO orders (store_id, brand_id, type, member_id, member_name, "
               "member_mobile, operator_id, payment_id, payment_name, total_original_cents, "
@@ -49,7 +51,7 @@ std::int64_t insert_order(WriteTx& tx, const StoreScope& store, const OrderWrite
       soci::use(r.total_original_cents, "original"), soci::use(r.total_deduct_cents, "deduct"),
       soci::use(r.grade_discount_cents, "grade"), soci::use(r.change_give_cents, "give"),
       soci::use(coupon_id, "coupon"), soci::use(r.coupon_discount_cents, "coupon_discount"),
-      soci::use(r.use_integral, "used"), soci::use(r.integral_deduct_cents, "integral"),
+      soci::use(points_used, "used"), soci::use(r.integral_deduct_cents, "integral"),
       soci::use(r.balance_deduct_cents, "balance"), soci::use(r.card_deduct_cents, "card"),
       soci::use(r.pay_cents, "pay"), soci::use(r.points_earned, "earned"),
       soci::use(order.request.remark, "remark"), soci::use(images_text, "images"),
@@ -64,19 +66,21 @@ std::vector<std::int64_t> insert_lines(WriteTx& tx, const StoreScope& store, std
   int line_no = 0;
   int type = 0;
   std::int64_t product_id = 0, list_price = 0, price = 0, number = 0, total = 0, amount = 0,
-               cost = 0, id = 0;
+               cost = 0, id = 0, card = 0, item = 0;
+  soci::indicator card_ind = soci::i_null, item_ind = soci::i_null;
   std::string name;
   soci::statement insert =
       (tx.sql().prepare << "INSERT INTO order_lines (order_id, store_id, line_no, type, "
                            "product_id, product_name, list_price_cents, price_cents, number, "
-                           "total_cents, amount_cents, cost_cents) VALUES (:order_id, :store, "
-                           ":line_no, :type, :product, :name, :list_price, :price, :number, "
-                           ":total, :amount, :cost) RETURNING id",
+                           "total_cents, amount_cents, cost_cents, member_card_id, "
+                           "member_card_item_id) VALUES (:order_id, :store, :line_no, :type, "
+                           ":product, :name, :list_price, :price, :number, :total, :amount, "
+                           ":cost, :card, :item) RETURNING id",
        soci::use(order_id, "order_id"), soci::use(store_id, "store"), soci::use(line_no, "line_no"),
        soci::use(type, "type"), soci::use(product_id, "product"), soci::use(name, "name"),
        soci::use(list_price, "list_price"), soci::use(price, "price"), soci::use(number, "number"),
        soci::use(total, "total"), soci::use(amount, "amount"), soci::use(cost, "cost"),
-       soci::into(id));
+       soci::use(card, card_ind, "card"), soci::use(item, item_ind, "item"), soci::into(id));
   for (std::size_t i = 0; i < order.deal.lines.size(); ++i) {
     const auto& line = order.deal.lines[i];
     const auto& priced = order.result.lines[i];
@@ -91,6 +95,10 @@ std::vector<std::int64_t> insert_lines(WriteTx& tx, const StoreScope& store, std
     total = priced.unit_price_cents * input.number;
     amount = priced.amount_cents;
     cost = line.cost_cents * input.number;
+    card = line.member_card_id.value_or(0);
+    card_ind = line.member_card_id ? soci::i_ok : soci::i_null;
+    item = line.member_card_item_id.value_or(0);
+    item_ind = line.member_card_item_id ? soci::i_ok : soci::i_null;
     insert.execute(true);
     ids.push_back(id);
   }
@@ -112,23 +120,26 @@ void post_goods(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
   for (std::size_t i = 0; i < order.deal.lines.size(); ++i) {
     const auto& line = order.deal.lines[i];
     const auto number = order.deal.pricing.lines[i].number;
-    if (line.kind != LineKind::kProduct && line.kind != LineKind::kService) continue;
+    if (line.goods == 0) continue;  // cards, top-ups, items of another store's card
     sold[line.product_id] += number;
-    if (line.kind != LineKind::kProduct) continue;  // services keep no stock
+    if (line.goods != 1) continue;  // services keep no stock
     auto& entry = stock[line.product_id];
     if (entry.quantity == 0) {
       entry.product_id = line.product_id;
-      entry.price_cents = order.result.lines[i].unit_price_cents;
+      entry.price_cents = line.kind == LineKind::kExchange ? line.list_price_cents
+                                                           : order.result.lines[i].unit_price_cents;
     }
     entry.quantity += number;
   }
   const ledger::Source source{"order", order_id};
   if (!stock.empty()) {
+    const bool exchange = order.request.kind == DealKind::kExchange;
     ledger::StockEntry entry{.direction = ledger::Direction::kOut,
-                             .sub_type = "consume_store",
+                             .sub_type = std::string(exchange ? ledger::kStockPointExchange
+                                                              : ledger::kStockConsumeStore),
                              .occurred_at = now,
                              .operator_id = order.operator_id,
-                             .remark = "销售出库",
+                             .remark = exchange ? "积分兑换出库" : "销售出库",
                              .source_type = "order",
                              .source_id = order_id};
     for (const auto& [id, line] : stock) entry.lines.push_back(line);
@@ -144,12 +155,14 @@ void post_goods(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
 }
 
 std::int64_t post_member(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
-                         const OrderWrite& order, std::int64_t now) {
+                         const OrderWrite& order, std::optional<std::int64_t> credited,
+                         std::int64_t now) {
   const auto& member = order.deal.member;
   if (!member.id) return 0;
   const auto& r = order.result;
   const auto id = *member.id;
-  std::int64_t balance = member.balance_cents;
+  const auto kind = order.request.kind;
+  std::int64_t balance = credited.value_or(member.balance_cents);
   if (r.balance_deduct_cents > 0) {
     balance = ledger::append_balance(tx, store, id,
                                      {ledger::kConsume, -r.balance_deduct_cents, "order", order_id,
@@ -161,12 +174,35 @@ std::int64_t post_member(WriteTx& tx, const StoreScope& store, std::int64_t orde
         tx, store, id,
         {ledger::kConsume, -r.use_integral, "order", order_id, order.operator_id, "积分抵现"}, now);
   }
+  if (r.exchange_points > 0) {
+    try {
+      ledger::append_points(
+          tx, store, id,
+          {ledger::kConsume, -r.exchange_points, "order", order_id, order.operator_id, "积分兑换"},
+          now);
+    } catch (const ApiError& error) {
+      if (error.code() == ErrorCode::kRefused) throw refused("积分不足");
+      throw;
+    }
+  }
   if (r.points_earned > 0) {
     ledger::append_points(
         tx, store, id,
         {ledger::kEarn, r.points_earned, "order", order_id, order.operator_id, "消费获得积分"},
         now);
   }
+  if (kind == DealKind::kOpenCard || kind == DealKind::kTopUp || kind == DealKind::kTopUpCounts) {
+    if (r.pay_cents > 0) {
+      ledger::add_member_totals(tx, store, id,
+                                {.recharge_cents = r.pay_cents,
+                                 .occurred_at = now,
+                                 .source_type = "order",
+                                 .source_id = order_id},
+                                now);
+    }
+    return balance;
+  }
+  if (kind == DealKind::kExchange) return balance;  // a visit paid with points only
   ledger::add_member_totals(
       tx, store, id,
       {.consume_cents = r.pay_cents + r.balance_deduct_cents + r.integral_deduct_cents,
@@ -185,8 +221,7 @@ void post_commissions(WriteTx& tx, const StoreScope& store, std::int64_t order_i
   for (std::size_t i = 0; i < order.deal.lines.size(); ++i) {
     if (order.staff[i].empty()) continue;
     const auto& line = order.deal.lines[i];
-    earnings.push_back({line_ids[i], line.commission_kind,
-                        line.kind == LineKind::kQuick ? 1 : line.product_id, order.staff[i]});
+    earnings.push_back({line_ids[i], line.commission_kind, line.commission_object, order.staff[i]});
   }
   if (!earnings.empty()) ledger::record_commissions(tx, store, order_id, earnings, now);
 }
@@ -215,7 +250,8 @@ WrittenOrder write_order(WriteTx& tx, const StoreScope& store, const OrderWrite&
   out.order_id = insert_order(tx, store, order, now);
   const auto line_ids = insert_lines(tx, store, out.order_id, order);
   post_goods(tx, store, out.order_id, order, now);
-  out.balance_after_cents = post_member(tx, store, out.order_id, order, now);
+  const auto credited = post_cards(tx, store, out.order_id, line_ids, order, now);
+  out.balance_after_cents = post_member(tx, store, out.order_id, order, credited, now);
   post_commissions(tx, store, out.order_id, line_ids, order, now);
   out.order_number = next_order_number(tx, store, now, order.timezone);
   const auto store_id = store.store_id();

@@ -1,6 +1,7 @@
 #pragma once
 // Writes a priced deal as an order: the order row, its lines, stock and sales movements,
-// the member's balance, points and totals, the staff's commissions and, last, the order
+// card uses, issued cards and credits (card_deal_writer.hpp), the member's balance, points
+// and totals, the staff's commissions and, last, the order
 // number. Everything goes through the ledger writers inside the caller's transaction, so the
 // order and its ledger rows are committed together or not at all.
 #include <cstdint>
@@ -31,8 +32,8 @@ struct OrderWrite {
 };
 
 // Throws refused with the ledger's message when a figure would drop below zero ("会员余额不足",
-// "会员积分不足", "库存不足：名称 当前库存 N") and refused("今日订单已达 9999
-// 笔上限，请明天再开单").
+// "会员积分不足", "积分不足", "该项目余次不足", "库存不足：名称 当前库存 N") and
+// refused("今日订单已达 9999 笔上限，请明天再开单").
 WrittenOrder write_order(WriteTx& tx, const StoreScope& store, const OrderWrite& order,
                          std::int64_t now);
 

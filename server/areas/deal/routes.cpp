@@ -12,6 +12,19 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = {"trade:quick"},
               .handler = fast_consume});
+  routes.add({.path = "/api/store/deal/applyCard",
+              .access = Access::kStore,
+              .keys = {"trade:open-card"},
+              .handler = apply_card});
+  routes.add({.path = "/api/store/deal/useCard",
+              .access = Access::kStore,
+              .keys = {"trade:usecard"},
+              .handler = use_card});
+  // The exchange dialog opens from the member screens as well as the counter.
+  routes.add({.path = "/api/store/deal/exchangeIntegral",
+              .access = Access::kStore,
+              .keys = {"trade:order", "trade:usecard", "member:detail"},
+              .handler = exchange});
 }
 
 }  // namespace korva::server::deal

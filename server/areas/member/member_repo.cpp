@@ -396,6 +396,22 @@ bool set_avatar(soci::session& sql, const BrandScope& brand, std::int64_t id,
   return statement.get_affected_rows() > 0;
 }
 
+bool set_grade(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t grade_id,
+               std::int64_t now) {
+  const long long brand_id = brand.brand_id();
+  const long long member_id = id;
+  const long long grade = grade_id;
+  const long long at = now;
+  soci::statement statement =
+      (sql.prepare << "UPDATE members SET grade_id = :g, updated_at = :t "
+                      "WHERE id = :id AND brand_id = :b AND deleted_at IS NULL AND EXISTS "
+                      "(SELECT 1 FROM member_grades WHERE id = :g2 AND brand_id = :b2)",
+       soci::use(grade, "g"), soci::use(at, "t"), soci::use(member_id, "id"),
+       soci::use(brand_id, "b"), soci::use(grade, "g2"), soci::use(brand_id, "b2"));
+  statement.execute(true);
+  return statement.get_affected_rows() > 0;
+}
+
 bool trash(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now) {
   const long long brand_id = brand.brand_id();
   const long long member_id = id;

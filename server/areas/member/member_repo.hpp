@@ -90,6 +90,10 @@ bool update(soci::session& sql, const BrandScope& brand, std::int64_t id,
             const MemberProfile& profile, std::int64_t now);
 bool set_avatar(soci::session& sql, const BrandScope& brand, std::int64_t id,
                 const std::string& url, std::int64_t now);
+// Gives a live member the brand's grade (a stored-value card sold with a grade); false when
+// the member or the grade is not the brand's.
+bool set_grade(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t grade_id,
+               std::int64_t now);
 // Moves a live member to the recycle bin / a deleted one back; false when there is none.
 bool trash(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now);
 bool restore(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now);

@@ -1,4 +1,5 @@
-// The deal requests (deal/normal and deal/fastConsume) over whatever a client sends: each
+// The deal requests (deal/normal, deal/fastConsume, deal/applyCard, deal/useCard and
+// deal/exchangeIntegral) over whatever a client sends: each
 // either decodes within its rules or fails with ApiError. A decoded request is priced with a
 // catalogue, member and rules drawn from the same bytes, and the result keeps the pricing's
 // invariants: no negative figure, the reductions and payments add up to the order total (so
@@ -94,7 +95,33 @@ void price(const deal::DealRequest& request, Bytes& bytes) {
                            .product_id = 1,
                            .list_price_cents = request.quick_price_cents});
   }
+  if (request.kind == deal::DealKind::kOpenCard) {
+    input.lines.push_back({.kind = deal::LineKind::kCard,
+                           .product_id = request.card_product_id,
+                           .list_price_cents = bytes.next(1'000'000),
+                           .custom_price_cents = request.card_price_cents});
+  }
+  if (request.kind == deal::DealKind::kTopUp || request.kind == deal::DealKind::kTopUpCounts) {
+    input.lines.push_back({.kind = deal::LineKind::kTopUp,
+                           .product_id = 2,
+                           .list_price_cents = request.received_cents});
+  }
+  const auto card_kind = [&]() {
+    if (request.kind == deal::DealKind::kUseCard) return deal::LineKind::kCardUse;
+    if (request.kind == deal::DealKind::kExchange) return deal::LineKind::kExchange;
+    return bytes.next(2) == 1 ? deal::LineKind::kService : deal::LineKind::kProduct;
+  };
   for (const auto& line : request.lines) {
+    const auto kind = card_kind();
+    if (kind != deal::LineKind::kProduct && kind != deal::LineKind::kService) {
+      input.lines.push_back(
+          {.kind = kind,
+           .product_id = line.product_id,
+           .number = line.number,
+           .list_price_cents = kind == deal::LineKind::kCardUse ? bytes.next(1'000'000) : 0,
+           .points_each = bytes.next(10'000)});
+      continue;
+    }
     input.lines.push_back(
         {.kind = bytes.next(2) == 1 ? deal::LineKind::kService : deal::LineKind::kProduct,
          .product_id = line.product_id,
@@ -103,7 +130,32 @@ void price(const deal::DealRequest& request, Bytes& bytes) {
          .member_price_cents = bytes.next(1'000'000),
          .custom_price_cents = line.custom_price_cents});
   }
+  const auto result = deal::price_deal(input);
   check_priced(input);
+  if (!result) return;
+  // A card use is paid by the card alone, an exchange by points alone, and neither earns.
+  if (request.kind == deal::DealKind::kUseCard) {
+    check(result->pay_cents == 0 && result->card_deduct_cents == result->total_original_cents);
+  }
+  if (request.kind == deal::DealKind::kExchange) {
+    check(result->pay_cents == 0 && result->points_earned == 0 &&
+          result->total_original_cents == 0);
+  }
+}
+
+deal::DealRequest read(int which, const korva::server::Fields& in) {
+  switch (which) {
+    case 0:
+      return deal::read_normal(in);
+    case 1:
+      return deal::read_fast_consume(in);
+    case 2:
+      return deal::read_apply_card(in);
+    case 3:
+      return deal::read_use_card(in);
+    default:
+      return deal::read_exchange(in);
+  }
 }
 
 }  // namespace
@@ -111,13 +163,20 @@ void price(const deal::DealRequest& request, Bytes& bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   Bytes bytes{text};
-  for (const bool fast : {false, true}) {
+  for (int which = 0; which < 5; ++which) {
+    const bool fast = which == 1;
     try {
       const korva::server::Fields in(korva::server::decode_json_object(text));
-      const auto request = fast ? deal::read_fast_consume(in) : deal::read_normal(in);
+      const auto request = read(which, in);
       check(request.lines.size() <= deal::kMaxLines);
       check(request.images.size() <= 9);
       check(!fast || request.quick_price_cents > 0);
+      if (which == 2 && request.kind != deal::DealKind::kOpenCard)
+        check(request.received_cents > 0);
+      if (request.kind == deal::DealKind::kTopUp) check(request.credit_cents > 0);
+      if (request.kind == deal::DealKind::kTopUpCounts) check(!request.top_up_items.empty());
+      if (which == 3) check(request.member_card_id > 0 && !request.lines.empty());
+      if (which == 4) check(request.lines.size() == 1 && !request.payment_id);
       for (const auto& line : request.lines) {
         check(line.product_id > 0 && line.number >= 1 && line.number <= deal::kMaxNumber);
         check(!line.custom_price_cents || *line.custom_price_cents >= 0);
