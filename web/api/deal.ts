@@ -62,6 +62,67 @@ export interface FastConsumeRequest extends SaleRequest {
   staffs: DealLineStaff[];
 }
 
+/** Card opening and top-up ("充值办卡"): "1" a card product, "2" the balance, "3" counts. */
+export type ApplyCardMode = '1' | '2' | '3';
+
+/** A service whose counts a count top-up adds. */
+export interface CountTopUpItem {
+  product_id: number;
+  name: string;
+  number: number;
+}
+
+/** `deal/applyCard`: both forms are always sent, whatever the mode. */
+export interface ApplyCardRequest {
+  member: TradeMember;
+  payment: PaymentType;
+  type: ApplyCardMode;
+  amount_form: { amount: string; price: string };
+  times_form: { price: string; products: CountTopUpItem[] };
+  card_id: number;
+  pay_amount: string | number;
+  staffs?: DealLineStaff[];
+  submit: boolean;
+  images: string[];
+  remark: string;
+}
+
+/** A line of `deal/useCard`: an item of the chosen held card. */
+export interface UseCardLine {
+  key: string;
+  id: number;
+  card_id: number;
+  card_cost_price: number;
+  name: string;
+  image: string;
+  price: Money;
+  original_price: Money;
+  type: number;
+  stock: number;
+  number: number;
+  total: Money;
+  staffs: DealLineStaff[];
+}
+
+export interface UseCardRequest {
+  member: TradeMember;
+  products: UseCardLine[];
+  payment: PaymentType;
+  card_id: number;
+  pay_amount: 0;
+  submit: boolean;
+  change_give: string;
+  images: string[];
+  remark: string;
+}
+
+/** `deal/exchangeIntegral`: a product for points. */
+export interface ExchangeRequest {
+  member: { id: number };
+  number: number;
+  product_id: number;
+}
+
 /** A coupon the member may use on the trade. */
 export interface DealCoupon {
   id: number;
@@ -87,6 +148,8 @@ export interface DealResult {
   max_deduct_amount: Money;
   use_integral: number;
   integral_deduct: Money;
+  /** Points a points exchange spent. */
+  exchange_integral?: number;
   coupons: DealCoupon[];
   coupon_id: number;
   coupon_discount: Money;
@@ -146,4 +209,26 @@ export const dealNormal: DealPoster<NormalDealRequest> = async (body, idempotenc
 export const dealFastConsume: DealPoster<FastConsumeRequest> = async (body, idempotencyKey) =>
   dealResultOf(
     await postData<unknown>('/api/store/deal/fastConsume', body, submissionConfig(idempotencyKey)),
+  );
+
+/** Card opening and top-ups ("充值办卡"). */
+export const dealApplyCard: DealPoster<ApplyCardRequest> = async (body, idempotencyKey) =>
+  dealResultOf(
+    await postData<unknown>('/api/store/deal/applyCard', body, submissionConfig(idempotencyKey)),
+  );
+
+/** Paying with a held count, all-purpose or duration card ("扣卡结账"). */
+export const dealUseCard: DealPoster<UseCardRequest> = async (body, idempotencyKey) =>
+  dealResultOf(
+    await postData<unknown>('/api/store/deal/useCard', body, submissionConfig(idempotencyKey)),
+  );
+
+/** A product for points ("积分兑换"); always submitted. */
+export const dealExchangeIntegral = async (body: ExchangeRequest, idempotencyKey?: string) =>
+  dealResultOf(
+    await postData<unknown>(
+      '/api/store/deal/exchangeIntegral',
+      body,
+      submissionConfig(idempotencyKey),
+    ),
   );

@@ -1,6 +1,6 @@
 // Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const TRADE: RouteRecordRaw = {
   path: '/trade',
@@ -24,13 +24,13 @@ const TRADE: RouteRecordRaw = {
     {
       path: 'apply-card',
       name: 'ApplyCard',
-      component: NOT_AVAILABLE,
+      component: () => import('@/trade/ApplyCardPage.vue'),
       meta: { requiresAuth: true },
     },
     {
       path: 'use-card',
       name: 'UseCard',
-      component: NOT_AVAILABLE,
+      component: () => import('@/trade/UseCardPage.vue'),
       meta: { requiresAuth: true },
     },
   ],
