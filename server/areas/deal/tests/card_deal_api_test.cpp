@@ -3,6 +3,7 @@
 // held cards and ledgers; refusals writing nothing; two tills taking the last use of one card;
 // a repeated submission answered once.
 #include <atomic>
+#include <random>
 #include <thread>
 
 #include "deal_api_fixture.hpp"
@@ -412,6 +413,87 @@ TEST_F(CardDealApi, PointsExchangeSpendsPointsAndMovesStock) {
     EXPECT_EQ(answer["msg"], r.msg) << answer.dump();
   }
   EXPECT_EQ(card_tables(), before);
+  expect_cards_conserve();
+}
+
+TEST_F(CardDealApi, RandomCardDealsKeepEveryCountEqualToItsMovements) {
+  points_rules({{"is_enable", 1}, {"apply_card", 1}, {"consume", 1}, {"deduct_card", 1}});
+  const auto members = this->members(
+      {{"甲", "13700000001", "", 100}, {"乙", "13700000002", "", 0}, {"丙", "13700000003", "", 5}});
+  const std::vector<std::int64_t> products = {
+      count_card(),
+      card_product(
+          {{"type", 2},
+           {"name", "通卡"},
+           {"price", 90},
+           {"products_count", 6},
+           {"products",
+            {{{"product_id", wash_}, {"number", 1}}, {{"product_id", wax_}, {"number", 2}}}}}),
+      card_product(
+          {{"type", 4},
+           {"name", "月卡"},
+           {"price", 50},
+           {"valid_days", 30},
+           {"products",
+            {{{"product_id", wash_}, {"number_type", 2}}, {{"product_id", wax_}, {"number", 2}}}}}),
+      card_product({{"type", 3}, {"name", "储值"}, {"price", 10}, {"charge_money", 10}})};
+  const auto gift = ok("/api/store/product/form", {{"type", 1},
+                                                   {"name", "礼品"},
+                                                   {"price", "5"},
+                                                   {"stock", 1000},
+                                                   {"integral_switch", 1},
+                                                   {"integral", 7}})["id"]
+                        .get<std::int64_t>();
+  std::mt19937 rng(20261217);
+  const auto pick = [&](std::int64_t n) {
+    return std::uniform_int_distribution<std::int64_t>(0, n - 1)(rng);
+  };
+  const auto wash = std::to_string(wash_);
+  const auto wax = std::to_string(wax_);
+  int accepted = 0;
+  for (int step = 1; step <= 300; ++step) {
+    const auto member = members[pick(3)];
+    nlohmann::json answer;
+    switch (pick(5)) {
+      case 0:
+        answer = deal(kApply, apply_body("1", member_ref(member), true,
+                                         {{"card_id", products[pick(4)]},
+                                          {"pay_amount", std::to_string(pick(200))}}));
+        break;
+      case 1:
+        answer = deal(
+            kApply,
+            apply_body("3", member_ref(member), true,
+                       {{"times_form",
+                         {{"price", 1 + pick(99)},
+                          {"products", {{{"product_id", wash_}, {"number", 1 + pick(3)}}}}}}}));
+        break;
+      case 2:
+        answer =
+            deal(kExchange,
+                 {{"member", {{"id", member}}}, {"number", 1 + pick(2)}, {"product_id", gift}});
+        break;
+      default: {
+        const auto cards =
+            ok("/api/store/member/card/list", {{"member_id", member}, {"consume", 1}});
+        if (cards.empty()) continue;
+        const auto card =
+            cards[pick(static_cast<std::int64_t>(cards.size()))]["id"].get<std::int64_t>();
+        answer = deal(kUse, use_body(member, card, {{pick(2) == 0 ? wash : wax, 1 + pick(3)}}));
+        break;
+      }
+    }
+    if (answer["code"] == 0) {
+      ++accepted;
+    } else {
+      const auto msg = answer["msg"].get<std::string>();
+      EXPECT_TRUE(msg == "该项目余次不足" || msg == "积分不足" || msg == "该卡不包含此项目")
+          << answer.dump();
+    }
+    if (step % 100 == 0) expect_cards_conserve();
+  }
+  EXPECT_GT(accepted, 100);
+  EXPECT_EQ(count("orders"), accepted);
   expect_cards_conserve();
 }
 
