@@ -12,6 +12,25 @@
 namespace korva::server::deal {
 namespace {
 
+// The member of a card sale or top-up for a typed mobile nobody held when the deal was read.
+// Another till may make the same member at the same moment (the brand's live mobiles are
+// unique): then this deal is that member's.
+std::int64_t create_member(WriteTx& tx, const StoreScope& store, const ResolvedMember& typed,
+                           std::int64_t now) {
+  member::MemberProfile profile;
+  profile.name = typed.name;
+  profile.mobile = typed.mobile;
+  try {
+    Savepoint savepoint(tx);
+    const auto id = member::insert(tx.sql(), store, profile, now);
+    savepoint.release();
+    return id;
+  } catch (const soci::soci_error&) {
+    if (const auto id = member::live_with_mobile(tx.sql(), store.brand(), typed.mobile)) return *id;
+    throw;
+  }
+}
+
 DealResult priced(const ResolvedDeal& deal) {
   auto result = price_deal(deal.pricing);
   if (!result) throw invalid("金额超出范围");
@@ -41,13 +60,7 @@ nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
   if (result.pay_cents > 0 && !deal.payment_id) {
     throw invalid(request.payment_id ? "收款方式不存在" : "请选择收款方式");
   }
-  if (deal.create_member) {
-    // A card sale or top-up for a typed mobile nobody holds: the member is made here.
-    member::MemberProfile profile;
-    profile.name = deal.member.name;
-    profile.mobile = deal.member.mobile;
-    deal.member.id = member::insert(tx.sql(), store, profile, ctx.now());
-  }
+  if (deal.create_member) deal.member.id = create_member(tx, store, deal.member, ctx.now());
   const auto staff = line_staff(deal, result);
   const auto written = write_order(tx, store,
                                    OrderWrite{.request = request,

@@ -529,6 +529,37 @@ TEST_F(CardDealApi, TwoTillsUsingTheLastCountOfOneCard) {
   expect_cards_conserve();
 }
 
+TEST_F(CardDealApi, TillsOnTwoServersToppingUpOneNewMobileMakeOneMember) {
+  ServerProcess beside;
+  beside.start_beside(server_);
+  const std::vector<std::string> bases = {server_.base(), beside.base()};
+  const auto body = apply_body("2", {{"name", ""}, {"mobile", "13912340000"}}, true,
+                               {{"amount_form", {{"amount", 10}, {"price", 10}}}})
+                        .dump();
+  std::atomic<int> successes{0};
+  std::atomic<int> ready{0};
+  std::vector<std::thread> tills;
+  for (int t = 0; t < 16; ++t) {
+    tills.emplace_back([&, t] {
+      ++ready;
+      while (ready.load() < 16) std::this_thread::yield();  // all tills at one moment
+      const auto result = HttpClient(bases[t % 2])
+                              .send("POST", kApply, body,
+                                    {"Content-Type: application/json",
+                                     "Expect:", "Authorization: Bearer " + admin_});
+      const auto answer = nlohmann::json::parse(result.body, nullptr, false);
+      if (answer.is_object() && answer["code"] == 0) ++successes;
+    });
+  }
+  for (auto& t : tills) t.join();
+  EXPECT_EQ(successes.load(), 16);
+  EXPECT_EQ(scalar("SELECT COUNT(*) FROM members WHERE mobile = '13912340000'"), 1);
+  EXPECT_EQ(scalar("SELECT balance_cents FROM members WHERE mobile = '13912340000'"), 16000);
+  EXPECT_EQ(scalar("SELECT SUM(live) FROM member_counts"),
+            scalar("SELECT COUNT(*) FROM members WHERE deleted_at IS NULL"));
+  expect_cards_conserve();
+}
+
 TEST_F(CardDealApi, ARepeatedSubmissionIsAnsweredOnce) {
   const auto member = members({{"甲", "13700000001", "", 0}}).at(0);
   const auto held = sell(count_card(), member_ref(member), "100");
