@@ -1,12 +1,10 @@
-// Browser tests of the staff screen ("员工管理"), the commission settings tab ("业绩提成") and
-// the staff dialog of a trade line against a real korva-server. Needs KORVA_SERVER_BIN and
-// KORVA_WEB_DIST like run.mjs; the staff dialog runs on a harness page (e2e/harness/) built
-// from the same sources.
+// Browser tests of the staff screen ("员工管理") and the commission settings tab ("业绩提成")
+// against a real korva-server. Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs. The
+// staff dialog of a trade line is tried on the counter (e2e/trade.mjs).
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { apiAs } from './support/api.mjs';
-import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
-import { startHarness } from './support/harness.mjs';
+import { launchBrowser, newPage } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
 const UI_TIMEOUT = 30_000;
@@ -208,65 +206,5 @@ describe('commission settings', () => {
     assert.equal(rule.type, 2);
     assert.equal(rule.rate, 10);
     assert.equal(rule.appoint_value, 2);
-  });
-});
-
-// ---- the staff dialog of a trade line ---------------------------------------------------------
-
-describe('staff dialog', () => {
-  let harness;
-
-  before(async () => {
-    harness = await startHarness({ apiBase: server.base, pages: ['staff-select'] });
-  });
-
-  after(async () => {
-    await harness?.stop();
-  });
-
-  it('proposes the commission of a ticked staff member and keeps it on the line', async () => {
-    const admin = await apiAs(server.base, ADMIN_MOBILE);
-    const seeded = await seedCommission(admin, '乙');
-    const rule = await admin.call('/api/store/commission/form', {
-      configurable_type: 2,
-      configurable_id: seeded.itemId,
-      configs: [{ job_id: seeded.jobId, type: 2, rate: 10 }],
-    });
-    assert.equal(rule.code, 0, rule.msg);
-
-    const { page } = await open();
-    await page.addInitScript((token) => localStorage.setItem('token', token), admin.token);
-    const query = new URLSearchParams({ item: seeded.itemId, name: '精剪乙', price: '80' });
-    await page.goto(`${harness.page('staff-select')}?${query}`);
-    await page.getByRole('button', { name: '关联员工' }).click();
-    const dialog = page.getByTestId('staff-select');
-    await dialog.getByText('精剪乙').waitFor();
-    await dialog.getByText('¥80.00').waitFor();
-    const row = dialog.locator('tbody tr', { hasText: '小李乙' });
-    await row.locator('td').nth(2).click();
-    const commission = field(row, 'staff-commission');
-    await waitForPredicate(
-      page,
-      () =>
-        document.querySelector(
-          '[data-testid="staff-commission"] input, input[data-testid="staff-commission"]',
-        )?.value === '8.00',
-    );
-    assert.equal(await commission.inputValue(), '8.00');
-    await dialog.getByTestId('staff-select-ok').click();
-    await waitForPredicate(
-      page,
-      () => document.querySelector('[data-testid="line"]')?.dataset.confirms === '1',
-    );
-    const staffs = JSON.parse(await page.getByTestId('line').innerText());
-    assert.deepEqual(
-      staffs.map((s) => [s.id, s.name, s.commission, s.is_manual, s.is_appoint]),
-      [[seeded.staffId, '小李乙', 8, 0, 0]],
-    );
-
-    // The line's avatar opens the dialog again with the staff member ticked.
-    await page.getByTestId('line-staff').click();
-    await row.locator('.arco-checkbox-checked').waitFor();
-    assert.equal(await field(row, 'staff-commission').inputValue(), '8.00');
   });
 });

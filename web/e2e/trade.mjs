@@ -270,6 +270,76 @@ describe('quick order', () => {
     );
   });
 
+  it("proposes a line staff member's commission in the staff dialog and writes it", async () => {
+    // A job with a 10 % rule on the service, and a staff member of it.
+    const job = await ok(admin.call('/api/store/job/form', { name: '技师提成' }));
+    const stylist = (
+      await ok(admin.call('/api/store/staff/form', { name: '提成技师小李', job_id: job.id }))
+    ).id;
+    const cut = await product(2, '提成精剪', 80);
+    await ok(
+      admin.call('/api/store/commission/form', {
+        configurable_type: 2,
+        configurable_id: cut,
+        configs: [{ job_id: job.id, type: 2, rate: 10 }],
+      }),
+    );
+    const { page } = await open();
+    await loginAs(page);
+    await openQuickOrder(page, '服务');
+    await addItem(page, '提成精剪');
+    await amountDue(page, '80.00');
+
+    const commissionShown = (value) =>
+      waitForPredicate(
+        page,
+        (text) =>
+          document.querySelector(
+            '[data-testid="staff-select"] [data-testid="staff-commission"] input',
+          )?.value === text,
+        value,
+      );
+    await lines(page).nth(0).getByTestId('line-staff').click();
+    const dialog = page.getByTestId('staff-select');
+    await dialog.getByText('提成精剪').waitFor();
+    await dialog.getByText('¥80.00').waitFor();
+    const row = dialog.locator('tbody tr', { hasText: '提成技师小李' });
+    await row.locator('td').nth(2).click();
+    await commissionShown('8.00');
+    await dialog.getByTestId('staff-select-ok').click();
+    await dialog.waitFor({ state: 'hidden' });
+    await lines(page).nth(0).locator('.arco-avatar').first().waitFor();
+
+    // Opened again from the line, the staff member is ticked with the same commission.
+    await lines(page).nth(0).getByTestId('line-staff').click();
+    await row.locator('.arco-checkbox-checked').waitFor();
+    await commissionShown('8.00');
+    await dialog.getByTestId('staff-select-ok').click();
+    await dialog.waitFor({ state: 'hidden' });
+
+    const result = await pay(page, { expectDue: '80.00', method: '现金' });
+    await page.locator('.arco-message', { hasText: '订单提交成功' }).waitFor();
+    const [line] = orderLines(result.order_id);
+    const credited = sql(
+      `SELECT staff_id, order_line_id, job_id, kind, performance_cents, commission_cents,
+              appoint_commission_cents, is_appoint, is_manual
+         FROM commission_records WHERE order_id = ${Number(result.order_id)}`,
+    );
+    assert.deepEqual(credited, [
+      {
+        staff_id: stylist,
+        order_line_id: line.id,
+        job_id: job.id,
+        kind: 'deal',
+        performance_cents: 8000,
+        commission_cents: 800,
+        appoint_commission_cents: 0,
+        is_appoint: 0,
+        is_manual: 0,
+      },
+    ]);
+  });
+
   it('sells to a member paying partly from the balance and with points as cash', async () => {
     // Points: 1 point per yuan paid or taken from the balance; 10 points pay 1 yuan.
     await ok(
