@@ -1,4 +1,4 @@
-import { get, post } from './client';
+import { get, getData, getList, postData, postDone, postList } from './client';
 import type { Flag } from './types';
 
 /** Session and account endpoints: login, registration, password, the signed-in user. */
@@ -56,30 +56,43 @@ export interface VerifyCodeQuery {
   captcha: string;
 }
 
-export const login = (form: LoginForm) => post<{ token: string }>('/api/store/auth/login', form);
+type TokenAnswer = { token?: string } | null;
 
-export const logout = () => post<unknown>('/api/store/auth/logout');
+/** Signs in; answers the session token. */
+export const login = async (form: LoginForm) =>
+  (await postData<TokenAnswer>('/api/store/auth/login', form))?.token ?? '';
 
-export const register = (form: RegisterForm) =>
-  post<{ token?: string }>('/api/store/auth/register', form);
+export const logout = () => postDone('/api/store/auth/logout');
+
+/** Registers a store; answers the session token ('' when the server signs nobody in). */
+export const register = async (form: RegisterForm) =>
+  (await postData<TokenAnswer>('/api/store/auth/register', form))?.token ?? '';
 
 export const resetPassword = (form: RegisterForm) =>
-  post<unknown>('/api/store/auth/reset-password', form);
+  postDone('/api/store/auth/reset-password', form);
 
 export const changePassword = (form: ChangePasswordForm) =>
-  post<unknown>('/api/store/account/password', form);
+  postDone('/api/store/account/password', form);
 
-export const getUserInfo = () => post<UserRecord>('/api/store/auth/info');
+/** The signed-in account (an empty record when the server sent none). */
+export const getUserInfo = async (): Promise<UserRecord> =>
+  (await postData<UserRecord | null>('/api/store/auth/info')) ?? {};
 
-export const getPermissionKeys = () => get<string[]>('/api/store/menu/permission/keys');
+export const getPermissionKeys = () => getList<string>('/api/store/menu/permission/keys');
 
-export const getCaptcha = () => get<Captcha>('/api/captcha/get');
+export const getCaptcha = async (): Promise<Captcha> => {
+  const data = await getData<Partial<Captcha> | null>('/api/captcha/get');
+  return { img: data?.img ?? '', key: data?.key ?? '' };
+};
 
-export const sendVerifyCode = (query: VerifyCodeQuery) =>
-  get<unknown>('/api/verify/code', { ...query });
+export const sendVerifyCode = async (query: VerifyCodeQuery): Promise<void> => {
+  await get<unknown>('/api/verify/code', { ...query });
+};
 
 export const getBrandStores = <T extends StoreRef = StoreRef>() =>
-  post<T[]>('/api/store/account/brand-stores');
+  postList<T>('/api/store/account/brand-stores');
 
-export const switchStore = (storeId: number) =>
-  post<UserRecord>('/api/store/account/switch-store', { store_id: storeId });
+/** Switches to another store of the brand; answers the account as it is there. */
+export const switchStore = async (storeId: number): Promise<UserRecord> =>
+  (await postData<UserRecord | null>('/api/store/account/switch-store', { store_id: storeId })) ??
+  {};

@@ -39,10 +39,21 @@ export async function postData<T>(
   return (await post<T>(url, body, config)).data;
 }
 
+/** `data` of the answer to a GET, for an API function that hands its caller the record itself. */
+export async function getData<T>(url: string, params?: Record<string, unknown>): Promise<T> {
+  return (await get<T>(url, params)).data;
+}
+
+const listOf = <T>(data: unknown): T[] => (Array.isArray(data) ? (data as T[]) : []);
+
 /** A whole list: always an array, whatever the answer held. */
 export async function postList<T>(url: string, body?: unknown): Promise<T[]> {
-  const data = await postData<unknown>(url, body);
-  return Array.isArray(data) ? (data as T[]) : [];
+  return listOf<T>(await postData<unknown>(url, body));
+}
+
+/** A whole list read with a GET: always an array, whatever the answer held. */
+export async function getList<T>(url: string, params?: Record<string, unknown>): Promise<T[]> {
+  return listOf<T>(await getData<unknown>(url, params));
 }
 
 /** One page of a list: `list` always an array, `total` always a number. */

@@ -1,4 +1,4 @@
-import { get, post, upload } from './client';
+import { getData, getList, postData, upload } from './client';
 
 /** Shared look-ups: store types, configuration, the contact picture, uploads. */
 
@@ -18,11 +18,22 @@ export interface CommonConfig {
   [key: string]: unknown;
 }
 
-export const getIndustries = () => get<Industry[]>('/api/common/industry');
+export const getIndustries = () => getList<Industry>('/api/common/industry');
 
-export const getCommonConfig = () => get<CommonConfig>('/api/common/config');
+/** The configuration; `payment_types` is always a list. */
+export async function getCommonConfig(): Promise<CommonConfig> {
+  const data = await getData<Partial<CommonConfig> | null>('/api/common/config');
+  const types = data?.payment_types;
+  return { ...data, payment_types: Array.isArray(types) ? types : [] };
+}
 
-export const getContact = () => post<{ image: string }>('/api/store/contact');
+/** The address of the customer-service contact picture ('' when there is none). */
+export const getContactImage = async () =>
+  (await postData<{ image?: string } | null>('/api/store/contact'))?.image ?? '';
 
-export const uploadFile = (file: Blob, fileName: string, onProgress?: (percent: number) => void) =>
-  upload('/api/store/upload', file, fileName, onProgress);
+/** Posts a file as `file`; answers the stored file's address. */
+export const uploadFile = async (
+  file: Blob,
+  fileName: string,
+  onProgress?: (percent: number) => void,
+) => (await upload('/api/store/upload', file, fileName, onProgress)).data;

@@ -39,7 +39,8 @@ export interface NormalDealLine {
 }
 
 /** Keys every sale of the counter sends. */
-interface SaleRequest {
+/** The keys every sale request shares: customer, payment, points, coupon, remark, pictures. */
+export interface SaleRequest {
   member: TradeMember;
   payment: PaymentType;
   submit: boolean;

@@ -1,4 +1,4 @@
-import { get } from './client';
+import { getList } from './client';
 import type { RouteMeta } from 'vue-router';
 
 /** One entry of the menu the back end sends; `name` equals a route name. */
@@ -10,4 +10,4 @@ export interface MenuItem {
   children?: MenuItem[];
 }
 
-export const getMenuList = () => get<MenuItem[]>('/api/store/menu/list');
+export const getMenuList = () => getList<MenuItem>('/api/store/menu/list');

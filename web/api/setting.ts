@@ -1,4 +1,4 @@
-import { post } from './client';
+import { postData, postDone } from './client';
 
 /** The store's own settings (the store settings screen). */
 
@@ -20,6 +20,7 @@ export interface StoreRecord {
   balance?: number | string;
 }
 
-export const getStoreDetail = () => post<StoreRecord>('/api/store/detail');
+/** The store's record, or null when the server sent none. */
+export const getStoreDetail = () => postData<StoreRecord | null>('/api/store/detail');
 
-export const saveStore = (record: StoreRecord) => post<unknown>('/api/store/form', record);
+export const saveStore = (record: StoreRecord) => postDone('/api/store/form', record);

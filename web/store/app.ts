@@ -75,8 +75,7 @@ export const useAppStore = defineStore('app', {
     },
     async fetchServerMenuConfig() {
       try {
-        const res = await getMenuList();
-        this.serverMenu = Array.isArray(res.data) ? res.data : [];
+        this.serverMenu = await getMenuList();
       } catch {
         Message.error({ id: 'menuNotice', content: '登录失败', closable: true });
       }

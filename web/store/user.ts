@@ -45,19 +45,16 @@ export const useUserStore = defineStore('user', {
       this.$reset();
     },
     async info() {
-      const res = await auth.getUserInfo();
-      this.setInfo(res.data ?? {});
+      this.setInfo(await auth.getUserInfo());
       try {
-        const keys = await auth.getPermissionKeys();
-        this.permissions = Array.isArray(keys.data) ? keys.data : [];
+        this.permissions = await auth.getPermissionKeys();
       } catch {
         this.permissions = [];
       }
     },
     async login(form: LoginForm) {
       try {
-        const res = await auth.login(form);
-        setToken(res.data.token);
+        setToken(await auth.login(form));
       } catch (err) {
         clearToken();
         throw err;

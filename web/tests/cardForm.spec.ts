@@ -15,6 +15,7 @@ import {
   type CardEditor,
 } from '@/member-card/cardForm';
 import { contentText, validityText } from '@/member-card/cardText';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/card', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/card')>()),
@@ -28,19 +29,7 @@ vi.mock('@/api/member', async (importOriginal) => ({
 const api = await import('@/api/card');
 const memberApi = await import('@/api/member');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 const { default: CardForm } = await import('@/member-card/CardForm.vue');
 
 function form(patch: Partial<CardEditor>): CardEditor {

@@ -3,6 +3,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { createPinia, setActivePinia } from 'pinia';
 import { Message } from '@arco-design/web-vue';
 import type { CommissionRule } from '@/api/commission';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/commission', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/commission')>()),
@@ -24,19 +25,7 @@ const { default: CommissionTab } = await import('@/setting/commission/Commission
 const { blankZero, rulesForJobs, rulesRequest } =
   await import('@/setting/commission/commissionRules');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 const JOBS = [
   { id: 5, name: '美发师' },

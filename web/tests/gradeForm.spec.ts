@@ -11,6 +11,7 @@ import {
   gradeFormRequest,
   linkedItemIds,
 } from '@/member/gradeForm';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -20,19 +21,7 @@ vi.mock('@/api/member', async (importOriginal) => ({
 
 const api = await import('@/api/member');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 const { default: GradeForm } = await import('@/member/GradeForm.vue');
 
 const limited: Grade = {

@@ -22,7 +22,7 @@ const { listenerRouteChange, removeRouteListener } = await import('@/router/rout
 const { useUserStore } = await import('@/store/user');
 const { useAppStore } = await import('@/store/app');
 
-const ok = <T>(data: T) => Promise.resolve({ code: 0, msg: '', data });
+const ok = <T>(data: T) => Promise.resolve(data);
 
 const menu: MenuItem[] = [
   { name: '首页', title: '首页', children: [{ name: 'Dashboard', title: '首页' }] },
@@ -65,7 +65,7 @@ beforeEach(() => {
   vi.mocked(auth.getPermissionKeys).mockReset();
   vi.mocked(auth.logout)
     .mockReset()
-    .mockImplementation(() => ok(null));
+    .mockImplementation(() => ok(undefined));
   vi.mocked(menuApi.getMenuList)
     .mockReset()
     .mockImplementation(() => ok(menu));

@@ -65,7 +65,7 @@ describe('the image field', () => {
         onProgress?.(5);
         onProgress?.(100);
         n += 1;
-        return { code: 0, msg: '', data: `https://img.example/uploads/${n}.png` };
+        return `https://img.example/uploads/${n}.png`;
       });
   });
 
@@ -149,7 +149,7 @@ describe('the image field', () => {
   });
 
   it('shows the progress from 20 % while a file uploads', async () => {
-    let finish: (value: { code: number; msg: string; data: string }) => void = () => undefined;
+    let finish: (value: string) => void = () => undefined;
     vi.mocked(common.uploadFile).mockImplementation((_file, _name, onProgress) => {
       onProgress?.(5);
       return new Promise((resolve) => {
@@ -159,7 +159,7 @@ describe('the image field', () => {
     mountField({ modelValue: [] });
     await choose([png('slow.png')]);
     expect(wrapper!.find('.arco-progress').text()).toContain('20%');
-    finish({ code: 0, msg: '', data: '/uploads/slow.png' });
+    finish('/uploads/slow.png');
     await flushPromises();
     expect(wrapper!.find('.arco-progress').exists()).toBe(false);
     expect(lastEmitted()).toEqual(['/uploads/slow.png']);
@@ -189,7 +189,7 @@ describe('the image field', () => {
 
   it('keeps what was uploaded before a failure', async () => {
     vi.mocked(common.uploadFile)
-      .mockResolvedValueOnce({ code: 0, msg: '', data: '/uploads/ok.png' })
+      .mockResolvedValueOnce('/uploads/ok.png')
       .mockRejectedValueOnce(new Error('文件过大'));
     mountField({ modelValue: [], multiple: true });
     await choose([png('ok.png'), png('big.png'), png('never.png')]);

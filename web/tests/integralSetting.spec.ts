@@ -1,6 +1,7 @@
 import { beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
 import { flushPromises, mount } from '@vue/test-utils';
 import ArcoVue, { Message } from '@arco-design/web-vue';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/points', () => ({
   getPointsSettings: vi.fn(),
@@ -12,19 +13,7 @@ const { blankPointsForm, mergeAnswer, settingsRequest } =
   await import('@/marketing/pointsSettings');
 const { default: IntegralSetting } = await import('@/marketing/IntegralSetting.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 describe('points settings rules', () => {
   it('copies only the keys the answer holds', () => {

@@ -26,7 +26,7 @@ window.matchMedia = ((query: string) => ({
   removeListener: vi.fn(),
 })) as unknown as typeof window.matchMedia;
 
-const ok = <T>(data: T) => Promise.resolve({ code: 0, msg: '', data });
+const ok = <T>(data: T) => Promise.resolve(data);
 const Page = defineComponent({ render: () => null });
 // The form as the login route shows it: a successful login navigates away and unmounts it.
 const App = defineComponent({ render: () => h(RouterView) });
@@ -49,7 +49,7 @@ beforeEach(async () => {
   });
   vi.mocked(auth.login)
     .mockReset()
-    .mockImplementation(() => ok({ token: 'tok' }));
+    .mockImplementation(() => ok('tok'));
   vi.mocked(auth.getUserInfo)
     .mockReset()
     .mockImplementation(() => ok({ id: 1, name: '店长' }));

@@ -8,6 +8,7 @@ import {
   memberFormRequest,
   type MemberEditor,
 } from '@/member/memberForm';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -17,19 +18,7 @@ vi.mock('@/api/member', async (importOriginal) => ({
 
 const api = await import('@/api/member');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 const { default: MemberForm } = await import('@/member/MemberForm.vue');
 
 const member: Member = {

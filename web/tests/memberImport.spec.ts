@@ -3,6 +3,7 @@ import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
 import type { ImportResult } from '@/api/member';
 import { failureLines, isXlsxName, resultStyle, resultText } from '@/setting/data/memberImport';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -15,19 +16,7 @@ const { fetchImportTemplate, importResultOf, importTemplateUrl } =
   await vi.importActual<typeof import('@/api/member')>('@/api/member');
 const { default: MemberImport } = await import('@/setting/data/MemberImport.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 const mixed: ImportResult = {
   total: 3,

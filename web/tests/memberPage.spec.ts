@@ -7,6 +7,7 @@ import { useUserStore } from '@/store/user';
 import Breadcrumb from '@/components/Breadcrumb.vue';
 import type { Member } from '@/api/member';
 import { accountLines, mobileCell, timeCell } from '@/member/memberDisplay';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -25,19 +26,7 @@ const api = await import('@/api/member');
 const productApi = await import('@/api/product');
 const { default: MemberPage } = await import('@/member/MemberPage.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 const live: Member[] = [
   {

@@ -2,6 +2,7 @@ import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vite
 import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
 import type { Product } from '@/api/product';
 import { emptyProductForm, productFormFromDetail, productFormRequest } from '@/product/productForm';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/product', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/product')>()),
@@ -11,20 +12,7 @@ vi.mock('@/api/product', async (importOriginal) => ({
 
 const api = await import('@/api/product');
 
-beforeAll(() => {
-  // The form's grid asks for media queries, which jsdom lacks.
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 const { default: EditProduct } = await import('@/product/EditProduct.vue');
 
 const detail: Product = {

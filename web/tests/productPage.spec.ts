@@ -6,6 +6,7 @@ import { perm, permFragmentMixin } from '@/directives/perm';
 import { useUserStore } from '@/store/user';
 import Breadcrumb from '@/components/Breadcrumb.vue';
 import type { Category, Product } from '@/api/product';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/product', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/product')>()),
@@ -19,19 +20,7 @@ vi.mock('@/api/product', async (importOriginal) => ({
 const api = await import('@/api/product');
 const { default: ProductPage } = await import('@/product/ProductPage.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 const products: Product[] = [
   {

@@ -1,12 +1,10 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { createPinia, setActivePinia, type Pinia } from 'pinia';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { defineComponent, h } from 'vue';
 import { Message } from '@arco-design/web-vue';
-import { perm, permFragmentMixin } from '@/directives/perm';
-import { useUserStore } from '@/store/user';
 import { emptyDealResult, type FastConsumeRequest } from '@/api/deal';
 import { useMoney } from '@/components/useMoney';
+import { tradeScreenSuite } from './tradeScreenSuite';
 
 vi.mock('@/api/deal', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/deal')>()),
@@ -22,40 +20,13 @@ vi.mock('@/api/commission', async (importOriginal) => ({
 }));
 
 const dealApi = await import('@/api/deal');
-const commonApi = await import('@/api/common');
-const commissionApi = await import('@/api/commission');
 const { readAmount, amountHint } = await import('@/trade/quickAmount');
 const { default: QuickAmountPage } = await import('@/trade/QuickAmountPage.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
-
-let pinia: Pinia;
+const suite = tradeScreenSuite([{ id: 1, name: '现金' }]);
 let wrapper: VueWrapper | undefined;
 
 beforeEach(() => {
-  pinia = createPinia();
-  setActivePinia(pinia);
-  localStorage.clear();
-  vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
-  vi.spyOn(Message, 'warning').mockReturnValue({ close: vi.fn() });
-  vi.mocked(commonApi.getCommonConfig).mockResolvedValue({
-    code: 0,
-    msg: '',
-    data: { payment_types: [{ id: 1, name: '现金' }] },
-  });
-  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
   vi.mocked(dealApi.dealFastConsume)
     .mockReset()
     .mockImplementation(async (body) => ({
@@ -65,13 +36,6 @@ beforeEach(() => {
       total_price: body.price,
       ...(body.submit ? { order_id: 12 } : {}),
     }));
-});
-
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = undefined;
-  document.body.innerHTML = '';
-  vi.useRealTimers();
 });
 
 describe('the amount rule', () => {
@@ -104,12 +68,9 @@ const Elsewhere = defineComponent({
 });
 
 async function mountScreen() {
-  useUserStore().permissions = ['*'];
-  wrapper = mount(defineComponent({ render: () => h('div', [h(QuickAmountPage), h(Elsewhere)]) }), {
-    global: { plugins: [pinia], directives: { perm }, mixins: [permFragmentMixin] },
-    attachTo: document.body,
-  });
-  await flushPromises();
+  wrapper = await suite.mountScreen(
+    defineComponent({ render: () => h('div', [h(QuickAmountPage), h(Elsewhere)]) }),
+  );
   return wrapper;
 }
 

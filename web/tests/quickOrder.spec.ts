@@ -1,11 +1,9 @@
-import { afterEach, beforeAll, beforeEach, describe, expect, it, vi } from 'vitest';
-import { flushPromises, mount, type VueWrapper } from '@vue/test-utils';
-import { createPinia, setActivePinia, type Pinia } from 'pinia';
+import { beforeEach, describe, expect, it, vi } from 'vitest';
+import { flushPromises, type VueWrapper } from '@vue/test-utils';
 import { Message } from '@arco-design/web-vue';
-import { perm, permFragmentMixin } from '@/directives/perm';
-import { useUserStore } from '@/store/user';
 import { emptyDealResult, type NormalDealRequest } from '@/api/deal';
 import type { Product } from '@/api/product';
+import { tradeScreenSuite } from './tradeScreenSuite';
 
 vi.mock('@/api/deal', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/deal')>()),
@@ -27,26 +25,10 @@ vi.mock('@/api/commission', async (importOriginal) => ({
 
 const dealApi = await import('@/api/deal');
 const productApi = await import('@/api/product');
-const commonApi = await import('@/api/common');
-const commissionApi = await import('@/api/commission');
 const cartModule = await import('@/trade/quickOrderCart');
 const { newCartLine, quantityMax, setQuantity, isCustomPrice, dealLine, readSnapshot } = cartModule;
 const { useHeldOrderStore } = await import('@/trade/heldOrders');
 const { default: QuickOrderPage } = await import('@/trade/QuickOrderPage.vue');
-
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
 
 const SHAMPOO: Product = {
   id: 11,
@@ -58,21 +40,10 @@ const SHAMPOO: Product = {
 };
 const HAIRCUT: Product = { id: 12, type: 2, name: '剪发', price: '45.5', stock: 0 };
 
-let pinia: Pinia;
+const suite = tradeScreenSuite([{ id: 3, name: '扫码收款' }]);
 let wrapper: VueWrapper | undefined;
 
 beforeEach(() => {
-  pinia = createPinia();
-  setActivePinia(pinia);
-  localStorage.clear();
-  vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
-  vi.spyOn(Message, 'warning').mockReturnValue({ close: vi.fn() });
-  vi.mocked(commonApi.getCommonConfig).mockResolvedValue({
-    code: 0,
-    msg: '',
-    data: { payment_types: [{ id: 3, name: '扫码收款' }] },
-  });
-  vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
   vi.mocked(productApi.getCategoryList).mockResolvedValue([{ id: 4, name: '洗护' }]);
   vi.mocked(productApi.getProductList)
     .mockReset()
@@ -94,13 +65,6 @@ beforeEach(() => {
         ),
       };
     });
-});
-
-afterEach(() => {
-  wrapper?.unmount();
-  wrapper = undefined;
-  document.body.innerHTML = '';
-  vi.useRealTimers();
 });
 
 describe('cart lines', () => {
@@ -168,12 +132,7 @@ describe('cart lines', () => {
 });
 
 async function mountScreen(permissions = ['*']) {
-  useUserStore().permissions = permissions;
-  wrapper = mount(QuickOrderPage, {
-    global: { plugins: [pinia], directives: { perm }, mixins: [permFragmentMixin] },
-    attachTo: document.body,
-  });
-  await flushPromises();
+  wrapper = await suite.mountScreen(QuickOrderPage, permissions);
   return wrapper;
 }
 

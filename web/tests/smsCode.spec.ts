@@ -38,9 +38,9 @@ beforeEach(() => {
     .mockReset()
     .mockImplementation(async () => {
       n += 1;
-      return { code: 0, msg: '', data: { img: `data:image/png;base64,${n}`, key: `key-${n}` } };
+      return { img: `data:image/png;base64,${n}`, key: `key-${n}` };
     });
-  vi.mocked(auth.sendVerifyCode).mockReset().mockResolvedValue({ code: 0, msg: '', data: null });
+  vi.mocked(auth.sendVerifyCode).mockReset().mockResolvedValue(undefined);
 });
 
 afterEach(() => {

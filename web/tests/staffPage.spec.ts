@@ -6,6 +6,7 @@ import { perm, permFragmentMixin } from '@/directives/perm';
 import { useUserStore } from '@/store/user';
 import Breadcrumb from '@/components/Breadcrumb.vue';
 import type { Staff } from '@/api/staff';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/staff', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/staff')>()),
@@ -29,19 +30,7 @@ const { default: StaffPage } = await import('@/staff/StaffPage.vue');
 const { emptyStaffForm, permissionKeys, staffFormFromDetail, staffFormRequest, permissionMatches } =
   await import('@/staff/staffForm');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 const STAFF: Staff[] = [
   { id: 1, name: '店长', mobile: '13800000000', status: 1, job: null, is_brand_admin: 1 },

@@ -7,6 +7,7 @@ import { perm, permFragmentMixin } from '@/directives/perm';
 import { useUserStore } from '@/store/user';
 import { emptyDealResult, type DealResult, type TradeMember } from '@/api/deal';
 import type { Member } from '@/api/member';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/member', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/member')>()),
@@ -36,19 +37,7 @@ const { default: MemberSelect } = await import('@/trade/MemberSelect.vue');
 const { default: TradeFooter } = await import('@/trade/TradeFooter.vue');
 const { default: RemarkDialog } = await import('@/trade/RemarkDialog.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 let pinia: Pinia;
 let wrapper: VueWrapper | undefined;
@@ -412,9 +401,7 @@ describe('attached pictures', () => {
 
   it('in the remark dialog, with 8 attached, uploads only the first of three and hands back 9', async () => {
     vi.spyOn(Message, 'loading').mockReturnValue({ close: vi.fn() });
-    vi.mocked(commonApi.uploadFile)
-      .mockReset()
-      .mockResolvedValue({ code: 0, msg: '', data: '/s/new.png' });
+    vi.mocked(commonApi.uploadFile).mockReset().mockResolvedValue('/s/new.png');
     wrapper = mount(RemarkDialog, { attachTo: document.body });
     const dialog = wrapper.vm as unknown as {
       open: (remark: string, images: string[]) => void;
@@ -439,7 +426,7 @@ describe('attached pictures', () => {
 
   it('sends a picture under its own name, or upload.jpg as JPEG', async () => {
     const { uploadTradeImage } = await import('@/trade/remarkImages');
-    vi.mocked(commonApi.uploadFile).mockResolvedValue({ code: 0, msg: '', data: '/s/1.jpg' });
+    vi.mocked(commonApi.uploadFile).mockResolvedValue('/s/1.jpg');
     expect(await uploadTradeImage(new File(['x'], '', { type: '' }))).toBe('/s/1.jpg');
     const [sent, name] = vi.mocked(commonApi.uploadFile).mock.calls[0];
     expect(name).toBe('upload.jpg');
@@ -489,14 +476,10 @@ describe('held orders', () => {
 describe('payment methods and points', () => {
   it('preselects the first method and warns for methods that only book the payment', async () => {
     vi.mocked(commonApi.getCommonConfig).mockResolvedValue({
-      code: 0,
-      msg: '',
-      data: {
-        payment_types: [
-          { id: 1, name: '现金' },
-          { id: 3, name: '扫码收款' },
-        ],
-      },
+      payment_types: [
+        { id: 1, name: '现金' },
+        { id: 3, name: '扫码收款' },
+      ],
     });
     const methods = usePaymentMethods();
     await methods.load();

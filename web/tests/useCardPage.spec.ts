@@ -5,6 +5,7 @@ import { Message } from '@arco-design/web-vue';
 import { perm, permFragmentMixin } from '@/directives/perm';
 import { useUserStore } from '@/store/user';
 import { emptyDealResult, type UseCardRequest } from '@/api/deal';
+import { stubMatchMedia } from './matchMedia';
 
 vi.mock('@/api/deal', async (importOriginal) => ({
   ...(await importOriginal<typeof import('@/api/deal')>()),
@@ -35,19 +36,7 @@ const commissionApi = await import('@/api/commission');
 const { default: UseCardPage } = await import('@/trade/UseCardPage.vue');
 const { default: MemberSelect } = await import('@/trade/MemberSelect.vue');
 
-beforeAll(() => {
-  window.matchMedia ??= (query: string) =>
-    ({
-      matches: false,
-      media: query,
-      onchange: null,
-      addListener: () => undefined,
-      removeListener: () => undefined,
-      addEventListener: () => undefined,
-      removeEventListener: () => undefined,
-      dispatchEvent: () => false,
-    }) as MediaQueryList;
-});
+beforeAll(stubMatchMedia);
 
 let pinia: Pinia;
 let wrapper: VueWrapper | undefined;
@@ -61,9 +50,7 @@ beforeEach(() => {
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   vi.spyOn(Message, 'warning').mockReturnValue({ close: vi.fn() });
   vi.mocked(commonApi.getCommonConfig).mockResolvedValue({
-    code: 0,
-    msg: '',
-    data: { payment_types: [{ id: 1, name: '现金' }] },
+    payment_types: [{ id: 1, name: '现金' }],
   });
   vi.mocked(commissionApi.getAppointDetail).mockResolvedValue(false);
   vi.mocked(cardApi.getMemberCards).mockResolvedValue([

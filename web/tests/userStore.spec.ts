@@ -14,7 +14,7 @@ const { useUserStore } = await import('@/store/user');
 const { useAppStore } = await import('@/store/app');
 const { listenerRouteChange, setRouteEmitter } = await import('@/router/routeListener');
 
-const ok = <T>(data: T) => Promise.resolve({ code: 0, msg: '', data });
+const ok = <T>(data: T) => Promise.resolve(data);
 
 beforeEach(() => {
   setActivePinia(createPinia());
@@ -27,7 +27,7 @@ beforeEach(() => {
 
 describe('user store', () => {
   it('stores the token of a successful login', async () => {
-    vi.mocked(auth.login).mockImplementation(() => ok({ token: 'new-token' }));
+    vi.mocked(auth.login).mockImplementation(() => ok('new-token'));
     await useUserStore().login({ mobile: '13800000000', password: 'x' });
     expect(localStorage.getItem('token')).toBe('new-token');
   });

@@ -26,8 +26,7 @@ export async function uploadTradeImage(file: File): Promise<string> {
   const body = await compressImage(file);
   const name = file.name || 'upload.jpg';
   const wrapped = new File([body], name, { type: file.type || body.type || 'image/jpeg' });
-  const res = await uploadFile(wrapped, name);
-  return res.data;
+  return uploadFile(wrapped, name);
 }
 
 /**

@@ -14,9 +14,7 @@ export function usePaymentMethods() {
 
   async function load(): Promise<void> {
     try {
-      const res = await getCommonConfig();
-      const list = res?.data?.payment_types;
-      methods.value = Array.isArray(list) ? list : [];
+      methods.value = (await getCommonConfig()).payment_types;
     } catch {
       methods.value = [];
     }

@@ -15,6 +15,5 @@ export async function uploadImage(
   const body = await compressImage(file, codec);
   const name = file.name || FALLBACK_UPLOAD_NAME;
   const wrapped = new File([body], name, { type: body.type || file.type });
-  const res = await uploadFile(wrapped, name, onProgress);
-  return res.data;
+  return uploadFile(wrapped, name, onProgress);
 }
