@@ -32,6 +32,21 @@ export function apiBaseOf(distDir) {
   return base[1];
 }
 
+/**
+ * The API address (HOST:PORT) of a built interface for a test's store server to listen on; it
+ * must be a loopback http address.
+ */
+export function loopbackApiOf(distDir) {
+  if (!distDir) throw new Error('KORVA_E2E_UI_DIR is not set (run through ctest)');
+  const api = new URL(apiBaseOf(distDir));
+  if (api.protocol !== 'http:' || api.hostname !== '127.0.0.1' || !api.port) {
+    throw new Error(
+      `the desktop build talks to ${api.href}; build it with a loopback VITE_API_BASE to test it`,
+    );
+  }
+  return api.host;
+}
+
 function runOnce(binary, args) {
   const result = spawnSync(binary, args, { encoding: 'utf8' });
   if (result.status !== 0) {
@@ -77,6 +92,9 @@ export async function startStoreServer(listen) {
   }
 
   return {
+    /** The server's data folder (its SQLite database is `korva.db` there). */
+    dataDir,
+    base: `http://${listen}`,
     async stop() {
       if (child.exitCode === null && child.signalCode === null) {
         const exited = new Promise((resolve) => child.once('exit', resolve));
