@@ -14,6 +14,7 @@
 #include "app/env.hpp"
 #include "app/log.hpp"
 #include "app/register_commands.hpp"
+#include "app/server_address.hpp"
 #include "app/shell_context.hpp"
 #include "app/startup.hpp"
 #include "frontend/embedded_assets.hpp"
@@ -87,6 +88,7 @@ int main(int argc, char** argv) {
       .frontend = nullptr,
       .hot_root_mutex = std::make_shared<std::mutex>(),
       .auto_update = {},
+      .server_url_argument = app::server_url_argument(argc, argv),
   };
   static app::CommandTable commands(runtime);
   app::register_all_commands(commands, ctx);

@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "app/config.hpp"
 #include "app/env.hpp"
@@ -33,6 +35,9 @@ struct ShellContext {
   // The start-up step runs it as a detached task on the runtime after the main window opened,
   // unless KORVA_DESKTOP_AUTO_UPDATE is "0".
   std::function<void()> auto_update;
+
+  // The value of --server-url on the command line, if given (app/server_address.hpp).
+  std::optional<std::string> server_url_argument{};
 };
 
 }  // namespace korva::app

@@ -2,11 +2,28 @@ import axios, { type AxiosProgressEvent, type AxiosRequestConfig } from 'axios';
 import { attachToken, rejectRequest, rejectTransport, unwrapEnvelope } from './interceptors';
 import type { Envelope, Paged, Saved } from './types';
 
+/** The API server the interface was built for (VITE_API_BASE; "" is this page's own server). */
+export const BUILT_IN_API_BASE: string = __KORVA_API_BASE__;
+
+let apiBaseInUse = BUILT_IN_API_BASE;
+
 /**
- * The one HTTP client of the interface. The base URL is a build setting (VITE_API_BASE);
- * requests carry no timeout of their own.
+ * The one HTTP client of the interface. The base URL is the build setting unless the desktop
+ * client's server address replaced it at start (`setApiBase`); requests carry no timeout of
+ * their own.
  */
-export const http = axios.create({ baseURL: __KORVA_API_BASE__ });
+export const http = axios.create({ baseURL: apiBaseInUse });
+
+/** The API server requests go to now. */
+export function apiBase(): string {
+  return apiBaseInUse;
+}
+
+/** Sends every later request to `base` (the desktop client's server address setting). */
+export function setApiBase(base: string): void {
+  apiBaseInUse = base;
+  http.defaults.baseURL = base;
+}
 
 http.interceptors.request.use(attachToken, rejectRequest);
 http.interceptors.response.use(unwrapEnvelope, rejectTransport);

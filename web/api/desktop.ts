@@ -75,3 +75,18 @@ export function failureMessage(error: unknown): string {
   }
   return String(error);
 }
+
+/** The desktop client's server address setting (the shell's `server_address_*` commands). */
+export interface ServerAddressState {
+  /** The address in effect; null: the interface's built-in API base. */
+  address: string | null;
+  /** What chose it; a command-line or environment override wins over the stored setting. */
+  source: 'command-line' | 'environment' | 'setting' | null;
+  /** The stored setting, whatever overrides it. */
+  stored: string | null;
+}
+
+export const getServerAddress = () => invokeDesktop<ServerAddressState>('server_address_get');
+/** Stores the address ("" clears the setting); resolves with the state after saving. */
+export const setServerAddress = (address: string) =>
+  invokeDesktop<ServerAddressState>('server_address_set', { address });

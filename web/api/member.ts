@@ -1,5 +1,5 @@
 import type { AxiosProgressEvent, AxiosRequestConfig } from 'axios';
-import { postData, postDone, postList, postPage, postSave } from './client';
+import { apiBase, postData, postDone, postList, postPage, postSave } from './client';
 import type { Money } from './money';
 import { getToken } from './token';
 import type { Flag, PageQuery } from './types';
@@ -215,7 +215,7 @@ export const importMembers = (file: File) =>
 export const IMPORT_TEMPLATE_PATH = '/api/store/member/import/template';
 
 /** The template's address: the API base without a trailing "/", then the path. */
-export function importTemplateUrl(base: string = __KORVA_API_BASE__): string {
+export function importTemplateUrl(base: string = apiBase()): string {
   return base.replace(/\/+$/, '') + IMPORT_TEMPLATE_PATH;
 }
 
@@ -224,7 +224,7 @@ export function importTemplateUrl(base: string = __KORVA_API_BASE__): string {
  * the session token when there is one. Rejects on a transport failure or a non-success status.
  */
 export async function fetchImportTemplate(
-  base: string = __KORVA_API_BASE__,
+  base: string = apiBase(),
   fetcher: typeof fetch = fetch,
 ): Promise<Blob> {
   const headers: Record<string, string> = {};

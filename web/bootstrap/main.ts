@@ -3,6 +3,7 @@ import ArcoVueIcon from '@arco-design/web-vue/es/icon';
 import { setupDayjs } from './dayjs';
 import { isDesktop } from './env';
 import { setupInstallability } from './installability';
+import { applyServerAddress } from './serverAddress';
 import App from './App.vue';
 import './global.css';
 import { setReloginHandler } from '@/api/interceptors';
@@ -11,7 +12,8 @@ import { installDirectives } from '@/directives';
 import router from '@/router';
 import { pinia, useUserStore } from '@/store';
 
-// Start-up, in this order: date plugins, the HTTP client, installability, the application.
+// Start-up, in this order: date plugins, the HTTP client, installability, the server address
+// (desktop client), the application.
 setupDayjs();
 
 setReloginHandler(() => {
@@ -21,20 +23,30 @@ setReloginHandler(() => {
 
 setupInstallability();
 
-const app = createApp(App);
-app.use(ArcoVueIcon);
-// The stores first: the router's first navigation runs guards that read them.
-app.use(pinia);
-app.use(router);
-installGlobalComponents(app);
-installDirectives(app);
-app.mount('#app');
+// The application starts once the API client knows its server: in the desktop client the
+// server address setting may replace the built-in base, and the router's first navigation
+// can already send requests.
+async function start(): Promise<void> {
+  if (isDesktop) {
+    await applyServerAddress();
+  }
+  const app = createApp(App);
+  app.use(ArcoVueIcon);
+  // The stores first: the router's first navigation runs guards that read them.
+  app.use(pinia);
+  app.use(router);
+  installGlobalComponents(app);
+  installDirectives(app);
+  app.mount('#app');
 
-// The automatic desktop update runs in the background, once per window, only in the shell.
-if (isDesktop) {
-  import('./autoUpdate')
-    .then(({ runAutoUpdate, defaultAutoUpdateDeps }) =>
-      runAutoUpdate({ ...defaultAutoUpdateDeps(), routeReady: () => router.isReady() }),
-    )
-    .catch((error: unknown) => console.warn('[auto-update] 启动检查失败', error));
+  // The automatic desktop update runs in the background, once per window, only in the shell.
+  if (isDesktop) {
+    import('./autoUpdate')
+      .then(({ runAutoUpdate, defaultAutoUpdateDeps }) =>
+        runAutoUpdate({ ...defaultAutoUpdateDeps(), routeReady: () => router.isReady() }),
+      )
+      .catch((error: unknown) => console.warn('[auto-update] 启动检查失败', error));
+  }
 }
+
+void start();

@@ -1,9 +1,12 @@
 /** How the image field reads the URLs it holds. */
+import { apiBase } from '@/api/client';
 
 const IMAGE_EXTENSION = /\.(jpe?g|png|gif|bmp|webp)$/i;
 
-/** Where stored paths such as "/uploads/…" are served; the API server unless configured. */
-export const STORAGE_BASE: string = import.meta.env.VITE_STORAGE_BASE ?? __KORVA_API_BASE__;
+/** Where stored paths such as "/uploads/…" are served; the API server in use unless configured. */
+export function storageBase(): string {
+  return import.meta.env.VITE_STORAGE_BASE ?? apiBase();
+}
 
 /** A picture by its extension (any case), ignoring a query or fragment. */
 export function isImageUrl(url: string): boolean {
@@ -12,7 +15,7 @@ export function isImageUrl(url: string): boolean {
 }
 
 /** The address to show: a stored path gets the storage base in front; anything else stays. */
-export function displayUrl(url: string, base: string = STORAGE_BASE): string {
+export function displayUrl(url: string, base: string = storageBase()): string {
   if (!url.startsWith('/') || url.startsWith('//')) return url;
   return base.replace(/\/+$/, '') + url;
 }
