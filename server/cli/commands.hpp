@@ -43,7 +43,23 @@ struct CreateStoreOptions {
   std::int64_t branch_of = 0;  // a store id: add a branch to that store's brand
 };
 
+struct BackupOptions {
+  DbOptions db;
+  std::filesystem::path to;      // the archive to write, or
+  std::filesystem::path to_dir;  // a folder for korva-backup-YYYYMMDD-HHMMSS.zip
+  std::size_t keep = 0;          // with to_dir: keep the newest N backups there (0: all)
+};
+
+struct RestoreOptions {
+  DbOptions db;
+  std::filesystem::path from;
+  bool force = false;  // replace a database that holds stores (the old files are kept aside)
+};
+
 int serve(ServeOptions options);
+int backup(const BackupOptions& options);
+int restore(const RestoreOptions& options);
+int check(const DbOptions& options);
 int migrate(const DbOptions& options);
 int seed_demo(const SeedOptions& options);
 int create_store(const CreateStoreOptions& options);

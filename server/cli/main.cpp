@@ -2,17 +2,25 @@
 #include <spdlog/spdlog.h>
 
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 
 #include "cli/commands.hpp"
+#include "cli/config_file.hpp"
 #include "core/crypto.hpp"
 
 namespace {
 
 using korva::server::cli::DbOptions;
 
+// The configuration file of every subcommand (one is run at a time).
+std::string g_config_file;
+
 void add_db_options(CLI::App& command, DbOptions& db) {
+  command.add_option("--config", g_config_file,
+                     "Configuration file of key = value lines named like the options "
+                     "(e.g. /etc/korva/server.conf); the command line wins over it");
   command
       .add_option("--data-dir", db.data_dir, "Data directory (SQLite file, uploads, SMS outbox)")
       ->capture_default_str();
@@ -176,7 +184,60 @@ int main(int argc, char** argv) {
   create_cmd->add_option("--branch-of", create.branch_of,
                          "Id of a store whose brand gets the new branch");
 
-  CLI11_PARSE(app, argc, argv);
+  cli::BackupOptions backup;
+  auto* backup_cmd = app.add_subcommand(
+      "backup",
+      "Write the SQLite database (a consistent copy, taken while servers run) and the uploads "
+      "to one archive");
+  add_db_options(*backup_cmd, backup.db);
+  auto* backup_to = backup_cmd->add_option("--to", backup.to, "Archive to write (must not exist)");
+  auto* backup_dir = backup_cmd->add_option(
+      "--to-dir", backup.to_dir, "Folder for a dated archive korva-backup-YYYYMMDD-HHMMSS.zip");
+  backup_to->excludes(backup_dir);
+  backup_cmd->add_option(
+      "--keep", backup.keep,
+      "With --to-dir: keep the newest N dated archives there, remove older ones (0: all)");
+
+  cli::RestoreOptions restore;
+  auto* restore_cmd = app.add_subcommand(
+      "restore",
+      "Put a backup archive in place of the database and uploads (stop the server first), "
+      "then run the integrity check");
+  add_db_options(*restore_cmd, restore.db);
+  restore_cmd->add_option("--from", restore.from, "Archive written by backup")->required();
+  restore_cmd->add_flag("--force", restore.force,
+                        "Replace a database that holds stores, or existing uploads (they are "
+                        "moved to <data-dir>/before-restore-YYYYMMDD-HHMMSS)");
+
+  DbOptions check;
+  auto* check_cmd = app.add_subcommand(
+      "check", "Integrity check: every ledger sums to its figure (SQLite: and the file is sound)");
+  add_db_options(*check_cmd, check);
+
+  // Parsed twice when a configuration file is named: its settings are added as arguments for
+  // what the command line left unset.
+  const std::vector<std::string> given(argv + 1, argv + argc);
+  const auto parse = [&app](std::vector<std::string> args) {
+    std::reverse(args.begin(), args.end());
+    app.parse(args);
+  };
+  try {
+    parse(given);
+    if (!g_config_file.empty()) {
+      const auto extra = cli::config_arguments(g_config_file, app, *app.get_subcommands().front());
+      if (!extra) {
+        std::cerr << extra.error() << "\n";
+        return 2;
+      }
+      std::vector<std::string> args = extra->global;
+      args.insert(args.end(), given.begin(), given.end());
+      args.insert(args.end(), extra->command.begin(), extra->command.end());
+      app.clear();
+      parse(args);
+    }
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
   spdlog::set_level(spdlog::level::from_str(log_level));
 
   if (*serve_cmd) {
@@ -186,6 +247,15 @@ int main(int argc, char** argv) {
     return cli::serve(std::move(serve));
   }
   if (*migrate_cmd) return cli::migrate(migrate);
+  if (*backup_cmd) {
+    if (backup.to.empty() && backup.to_dir.empty()) {
+      std::cerr << "backup: give --to FILE or --to-dir DIR\n";
+      return 2;
+    }
+    return cli::backup(backup);
+  }
+  if (*restore_cmd) return cli::restore(restore);
+  if (*check_cmd) return cli::check(check);
   if (*seed_cmd) {
     if (!complete_password(seed.password, seed_password_stdin)) return 2;
     return cli::seed_demo(seed);

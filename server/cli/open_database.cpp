@@ -32,4 +32,10 @@ std::unique_ptr<Database> open_database(const DbOptions& options, std::size_t po
   return std::move(*db);
 }
 
+std::filesystem::path sqlite_file(const DbOptions& options) {
+  constexpr std::string_view kPrefix = "sqlite:";
+  if (options.db_url.starts_with(kPrefix)) return options.db_url.substr(kPrefix.size());
+  return options.data_dir / "korva.db";
+}
+
 }  // namespace korva::server::cli

@@ -10,4 +10,7 @@ namespace korva::server::cli {
 // Prints the reason and answers nullptr on failure.
 std::unique_ptr<Database> open_database(const DbOptions& options, std::size_t pool_size);
 
+// The SQLite file of the options (their URL already parsed as SQLite).
+std::filesystem::path sqlite_file(const DbOptions& options);
+
 }  // namespace korva::server::cli

@@ -47,25 +47,28 @@ korva::Result<StoredFile> UploadStore::save(std::int64_t store_id, std::string_v
   return StoredFile{relative, bytes.size()};
 }
 
-std::optional<ServedFile> UploadStore::find(std::string_view relative) const {
+bool UploadStore::is_upload_name(std::string_view relative) {
   // <digits>/<6 digits>/<32 hex>.<ext>
   const auto first = relative.find('/');
-  if (first == std::string_view::npos) return std::nullopt;
+  if (first == std::string_view::npos) return false;
   const auto second = relative.find('/', first + 1);
-  if (second == std::string_view::npos) return std::nullopt;
+  if (second == std::string_view::npos) return false;
   const auto store = relative.substr(0, first);
   const auto month = relative.substr(first + 1, second - first - 1);
   const auto name = relative.substr(second + 1);
   const auto dot = name.find('.');
-  if (dot == std::string_view::npos) return std::nullopt;
+  if (dot == std::string_view::npos) return false;
   const auto stem = name.substr(0, dot);
   const auto extension = name.substr(dot + 1);
-  if (store.size() > 19 || !all_of(store, is_digit) || month.size() != 6 ||
-      !all_of(month, is_digit) || stem.size() != 32 || !all_of(stem, is_hex)) {
-    return std::nullopt;
-  }
-  const auto type = image_type_for_extension(extension);
-  if (!type) return std::nullopt;
+  return store.size() <= 19 && all_of(store, is_digit) && month.size() == 6 &&
+         all_of(month, is_digit) && stem.size() == 32 && all_of(stem, is_hex) &&
+         image_type_for_extension(extension).has_value();
+}
+
+std::optional<ServedFile> UploadStore::find(std::string_view relative) const {
+  if (!is_upload_name(relative)) return std::nullopt;
+  const auto dot = relative.rfind('.');
+  const auto type = image_type_for_extension(relative.substr(dot + 1));
   auto path = root_ / std::string(relative);
   std::error_code ec;
   if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;

@@ -35,6 +35,10 @@ class UploadStore {
 
   [[nodiscard]] const std::filesystem::path& root() const { return root_; }
 
+  // Whether `relative` has exactly the naming shape of a stored file
+  // ("<store id>/<yyyymm>/<32 hex>.<image extension>"): nothing else is served or restored.
+  static bool is_upload_name(std::string_view relative);
+
  private:
   std::filesystem::path root_;
 };

@@ -230,6 +230,19 @@ std::string ServerProcess::run_cli(std::vector<std::string> args, const std::str
   return text;
 }
 
+std::string ServerProcess::run_cli_as_given(const std::vector<std::string>& args,
+                                            int status) const {
+  std::vector<std::string> argv = {binary_};
+  argv.insert(argv.end(), args.begin(), args.end());
+  const auto out = data_dir_ / ("cli-" + random_suffix() + ".log");
+  const pid_t pid = spawn(argv, out, {});
+  EXPECT_GT(pid, 0);
+  const int exited = pid > 0 ? wait_exit(pid) : -1;
+  auto text = read_file(out);
+  EXPECT_EQ(exited, status) << args.front() << ":\n" << text;
+  return text;
+}
+
 void ServerProcess::start(const std::vector<std::string>& extra_args,
                           const std::vector<std::string>& launcher) {
   binary_ = env_or("KORVA_SERVER_BIN", "");

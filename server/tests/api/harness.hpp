@@ -66,6 +66,8 @@ class ServerProcess {
   // standard input; answers its output and expects it to exit with `status`.
   std::string run_cli(std::vector<std::string> args, const std::string& input = {},
                       int status = 0) const;
+  // The same with exactly `args` (no database options added): commands on another folder.
+  std::string run_cli_as_given(const std::vector<std::string>& args, int status = 0) const;
 
   [[nodiscard]] const std::string& base() const { return base_; }
   [[nodiscard]] const std::filesystem::path& data_dir() const { return data_dir_; }
