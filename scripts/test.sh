@@ -45,7 +45,7 @@ if [ "$budget" -gt 0 ]; then
 fi
 
 step "build"
-BUILD_DIR=build KORVA_WEB_BUILDS=desktop CMAKE_ARGS="-DKORVA_WERROR=ON ${CMAKE_ARGS:-}" \
+BUILD_DIR=build KORVA_WEB_BUILDS=desktop CMAKE_ARGS="-DKORVA_WERROR=ON -DKORVA_DEBUG_INFO=lines ${CMAKE_ARGS:-}" \
   bash scripts/build.sh
 step "tests"
 # shellcheck disable=SC2086  # CTEST_ARGS is a list of arguments

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "korva_source_dir.h"
+
 namespace korva::server::ledger {
 namespace {
 

@@ -13,6 +13,7 @@
 #include "core/crypto.hpp"
 #include "db/migrate.hpp"
 #include "db/row_reader.hpp"
+#include "korva_source_dir.h"
 #include "ledger/stock_ledger.hpp"
 
 namespace korva::server {
