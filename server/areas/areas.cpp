@@ -9,6 +9,7 @@
 #include "areas/deal/deal.hpp"
 #include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
+#include "areas/order/order.hpp"
 #include "areas/points/points.hpp"
 #include "areas/product/product.hpp"
 #include "areas/staff/staff.hpp"
@@ -37,6 +38,7 @@ RouteTable build_routes(const Settings& settings) {
   commission::add_routes(routes);
   points::add_routes(routes);
   deal::add_routes(routes);
+  order::add_routes(routes);
   return routes;
 }
 
