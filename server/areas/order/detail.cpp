@@ -13,7 +13,8 @@ nlohmann::json detail(Ctx& ctx) {
   if (!row) throw not_found("订单不存在");
   return order_json(
       *row, order_lines(sql, ctx.store(), {id}),
-      {.may_see_mobile = member::may_see_mobile(ctx), .timezone = ctx.caller().timezone()});
+      {.may_see_mobile = member::may_see_mobile(ctx), .timezone = ctx.caller().timezone()},
+      order_recharges(sql, ctx.store(), id));
 }
 
 }  // namespace korva::server::order

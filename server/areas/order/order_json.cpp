@@ -7,8 +7,6 @@
 namespace korva::server::order {
 namespace {
 
-constexpr int kTopUpLine = 1;
-
 nlohmann::json amount(std::int64_t cents) { return money_json(cents, Wire::kText); }
 
 nlohmann::json staffs_json(const std::vector<LineStaff>& staffs) {
@@ -95,7 +93,7 @@ std::string line_type_name(int type) {
 std::string status_name(const OrderRow& order) { return order.refunded_at ? "已退款" : "已完成"; }
 
 nlohmann::json order_json(const OrderRow& o, const std::vector<OrderLine>& lines,
-                          const JsonOptions& options) {
+                          const JsonOptions& options, const std::vector<Recharge>& recharges) {
   nlohmann::json out = nlohmann::json::object();
   out.emplace("id", o.id);
   out.emplace("order_number", o.order_number);
@@ -117,16 +115,18 @@ nlohmann::json order_json(const OrderRow& o, const std::vector<OrderLine>& lines
   out.emplace("remark", o.remark);
   out.emplace("images", images_json(o.images));
   nlohmann::json products = nlohmann::json::array();
-  nlohmann::json recharge = nlohmann::json::array();
   for (const auto& line : lines) {
-    if (line.order_id != o.id) continue;
-    products.push_back(line_json(line));
-    // A top-up credits what its line names, for the price received.
-    if (line.type == kTopUpLine) {
-      recharge.push_back(
-          {{"product", {{"name", line.product_name}, {"price", amount(line.price_cents)}}},
-           {"number", line.number}});
-    }
+    if (line.order_id == o.id) products.push_back(line_json(line));
+  }
+  // A balance top-up credits an amount (one "product" of that price), a count top-up the uses
+  // of each service (its list price, the number of uses).
+  nlohmann::json recharge = nlohmann::json::array();
+  for (const auto& r : recharges) {
+    const bool credited = !r.product_id;
+    recharge.push_back(
+        {{"product",
+          {{"name", r.name}, {"price", amount(credited ? r.amount_cents : r.product_price_cents)}}},
+         {"number", credited ? 1 : r.number}});
   }
   out.emplace("products", std::move(products));
   out.emplace("recharge_products", std::move(recharge));

@@ -23,6 +23,6 @@ std::string status_name(const OrderRow& order);
 // A list row (the record without the amounts the list does not show is not worth a second
 // shape: rows carry the whole record).
 nlohmann::json order_json(const OrderRow& order, const std::vector<OrderLine>& lines,
-                          const JsonOptions& options);
+                          const JsonOptions& options, const std::vector<Recharge>& recharges = {});
 
 }  // namespace korva::server::order

@@ -203,6 +203,27 @@ std::vector<OrderLine> order_lines(soci::session& sql, const StoreScope& store,
   return out;
 }
 
+std::vector<Recharge> order_recharges(soci::session& sql, const StoreScope& store,
+                                      std::int64_t order_id) {
+  const long long store_id = store.store_id();
+  const long long id = order_id;
+  std::vector<Recharge> out;
+  soci::rowset<soci::row> rows =
+      (sql.prepare << "SELECT r.product_id, r.name, r.number, r.amount_cents, p.price_cents FROM "
+                      "order_recharges r LEFT JOIN products p ON p.id = r.product_id WHERE "
+                      "r.order_id = :id AND r.store_id = :store ORDER BY r.id",
+       soci::use(id, "id"), soci::use(store_id, "store"));
+  for (const auto& raw : rows) {
+    const RowReader r(raw);
+    out.push_back({.product_id = r.optional_integer(0),
+                   .name = r.text(1),
+                   .number = r.integer(2),
+                   .amount_cents = r.integer(3),
+                   .product_price_cents = r.integer(4)});
+  }
+  return out;
+}
+
 bool mark_refunded(WriteTx& tx, const StoreScope& store, std::int64_t id, std::int64_t operator_id,
                    std::int64_t now) {
   const long long store_id = store.store_id();

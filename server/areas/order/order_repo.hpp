@@ -63,6 +63,18 @@ struct OrderLine {
   std::vector<LineStaff> staffs{};  // what the line credited when it was sold
 };
 
+// What a top-up credited (recharge_products): the amount put on the balance (no product) or
+// the uses of a service.
+struct Recharge {
+  std::optional<std::int64_t> product_id{};
+  std::string name{};
+  std::int64_t number = 0;
+  std::int64_t amount_cents = 0;
+  std::int64_t product_price_cents = 0;
+};
+std::vector<Recharge> order_recharges(soci::session& sql, const StoreScope& store,
+                                      std::int64_t order_id);
+
 enum class SearchType { kOrderNumber, kMobile, kName };
 
 struct OrderFilter {

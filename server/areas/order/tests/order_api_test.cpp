@@ -319,6 +319,191 @@ TEST_F(OrderApi, OnlyRefundedOrdersAreDeletedAndLedgersStillConserve) {
   expect_ledgers_conserve();
 }
 
+// Refunds of the card deals: top-ups, card sales, card uses and points exchanges.
+class CardOrderRefund : public OrderApi {
+ protected:
+  static constexpr const char* kApply = "/api/store/deal/applyCard";
+
+  static nlohmann::json apply(const std::string& mode, std::int64_t member,
+                              const nlohmann::json& extra) {
+    nlohmann::json body = {{"member", member_ref(member)},
+                           {"payment", {{"id", 1}, {"name", "现金"}}},
+                           {"type", mode},
+                           {"amount_form", {{"amount", ""}, {"price", ""}}},
+                           {"times_form", {{"price", ""}, {"products", nlohmann::json::array()}}},
+                           {"card_id", 0},
+                           {"pay_amount", 0},
+                           {"submit", true},
+                           {"images", nlohmann::json::array()},
+                           {"remark", ""}};
+    body.update(extra);
+    return body;
+  }
+
+  std::int64_t order_of(const nlohmann::json& done) {
+    return done.value("order_id", std::int64_t{0});
+  }
+
+  long long figure(const std::string& column, std::int64_t member) {
+    return scalar("SELECT " + column + " FROM members WHERE id = " + std::to_string(member));
+  }
+
+  void expect_cards_conserve() {
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM member_card_items i WHERE i.number_type = 1 AND "
+                     "i.current_number <> (SELECT COALESCE(SUM(amount), 0) FROM "
+                     "member_card_movements m WHERE m.member_card_item_id = i.id)"),
+              0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM member_cards c WHERE c.current_number <> (SELECT "
+                     "COALESCE(SUM(amount), 0) FROM member_card_movements m WHERE "
+                     "m.member_card_id = c.id AND m.member_card_item_id IS NULL)"),
+              0);
+    expect_ledgers_conserve();
+    expect_compensations_point_at_originals();
+  }
+};
+
+TEST_F(CardOrderRefund, TopUpIsTakenBackUnlessSpent) {
+  points_rules({{"is_enable", 1}, {"apply_card", 1}, {"consume", 1}, {"deduct_card", 1}});
+  const auto member = members({{"甲", "13700000001", "", 0}}).at(0);
+  const auto wash = item(2, "洗车", "30");
+  const auto topped = order_of(
+      ok(kApply, apply("2", member, {{"amount_form", {{"amount", 1000}, {"price", 900}}}})));
+  ASSERT_NE(topped, 0);
+  const auto detail = ok("/api/store/order/detail", {{"id", topped}});
+  EXPECT_EQ(detail["type_name"], "充值");
+  ASSERT_EQ(detail["recharge_products"].size(), 1U);
+  EXPECT_EQ(detail["recharge_products"][0]["product"]["price"], "1000.00");
+  EXPECT_EQ(detail["recharge_products"][0]["number"], 1);
+  const auto points = figure("integral", member);  // 900 earned at 1 yuan a point
+  ASSERT_EQ(refund(topped)["code"], 0);
+  EXPECT_EQ(figure("balance_cents", member), 0);
+  EXPECT_EQ(figure("total_recharge_cents", member), 0);
+  EXPECT_EQ(figure("integral", member), points);  // earned points stay
+
+  // A second top-up partly spent since cannot be taken back: nothing changes.
+  const auto again = order_of(
+      ok(kApply, apply("2", member, {{"amount_form", {{"amount", 100}, {"price", 100}}}})));
+  sell(normal({line(wash)}, member_ref(member), true));  // 30.00 from the balance
+  const auto rows = written();
+  const auto refused = refund(again);
+  EXPECT_EQ(refused["code"], 422);
+  EXPECT_EQ(refused["msg"], "会员余额不足，充值金额已被使用，无法退单");
+  EXPECT_EQ(written(), rows);
+  EXPECT_EQ(ok("/api/store/order/detail", {{"id", again}})["refund"], 0);
+  expect_cards_conserve();
+}
+
+TEST_F(CardOrderRefund, CardSalesCountTopUpsUsesAndExchanges) {
+  points_rules({{"is_enable", 1}, {"apply_card", 1}, {"consume", 1}, {"deduct_card", 1}});
+  const auto wash = item(2, "洗车", "30");
+  const auto wax = item(2, "打蜡", "80");
+  const auto member = members({{"甲", "13700000001", "", 0}}).at(0);
+  const auto card =
+      ok("/api/store/card/form",
+         {{"type", 1},
+          {"name", "洗车次卡"},
+          {"price", 100},
+          {"products",
+           {{{"product_id", wash}, {"number", 3}}, {{"product_id", wax}, {"number", 1}}}}})["id"]
+          .get<std::int64_t>();
+  const auto held_of = [&](std::int64_t order) {
+    return scalar("SELECT member_card_id FROM order_lines WHERE order_id = " +
+                  std::to_string(order));
+  };
+  const auto left = [&](long long held, std::int64_t product) {
+    return scalar("SELECT current_number FROM member_card_items WHERE member_card_id = " +
+                  std::to_string(held) + " AND product_id = " + std::to_string(product));
+  };
+  const auto use_body = [&](long long held, std::int64_t product, int number) {
+    return nlohmann::json{{"member", member_ref(member)},
+                          {"products",
+                           {{{"key", "k"},
+                             {"id", product},
+                             {"card_id", held},
+                             {"number", number},
+                             {"staffs", nlohmann::json::array()}}}},
+                          {"payment", {{"id", 1}}},
+                          {"card_id", held},
+                          {"pay_amount", 0},
+                          {"submit", true},
+                          {"change_give", 0},
+                          {"images", nlohmann::json::array()},
+                          {"remark", ""}};
+  };
+  const auto use = [&](long long held, std::int64_t product, int number) {
+    return ok("/api/store/deal/useCard", use_body(held, product, number));
+  };
+
+  // A card sold and refunded unused: its uses go and it ends.
+  const auto sold =
+      order_of(ok(kApply, apply("1", member, {{"card_id", card}, {"pay_amount", 100}})));
+  const auto held = held_of(sold);
+  ASSERT_GT(held, 0);
+  ASSERT_EQ(refund(sold)["code"], 0);
+  EXPECT_EQ(left(held, wash), 0);
+  EXPECT_EQ(left(held, wax), 0);
+  EXPECT_EQ(scalar("SELECT valid_type FROM member_cards WHERE id = " + std::to_string(held)), 2);
+  // Nothing can be used from it any more.
+  EXPECT_EQ(post("/api/store/deal/useCard", use_body(held, wash, 1), admin_)["code"], 422);
+  expect_cards_conserve();
+
+  // Another sold and used once: its sale cannot be refunded; the use can, and gives the use
+  // back; then the sale can.
+  const auto second =
+      order_of(ok(kApply, apply("1", member, {{"card_id", card}, {"pay_amount", 100}})));
+  const auto card2 = held_of(second);
+  const auto used = order_of(use(card2, wash, 2));
+  ASSERT_NE(used, 0);
+  EXPECT_EQ(left(card2, wash), 1);
+  const auto early = refund(second);
+  EXPECT_EQ(early["code"], 422);
+  EXPECT_EQ(early["msg"], "会员卡已使用，无法退单");
+  ASSERT_EQ(refund(used)["code"], 0);
+  EXPECT_EQ(left(card2, wash), 3);
+  ASSERT_EQ(refund(second)["code"], 0);
+  EXPECT_EQ(left(card2, wash), 0);
+  expect_cards_conserve();
+
+  // A count top-up ("充次") and its credited services.
+  const auto counts =
+      order_of(ok(kApply, apply("3", member,
+                                {{"times_form",
+                                  {{"price", "300"},
+                                   {"products",
+                                    {{{"product_id", wash}, {"name", "洗车"}, {"number", 3}},
+                                     {{"product_id", wax}, {"name", "打蜡"}, {"number", 2}}}}}}})));
+  const auto detail = ok("/api/store/order/detail", {{"id", counts}});
+  ASSERT_EQ(detail["recharge_products"].size(), 2U);
+  EXPECT_EQ(detail["recharge_products"][1]["product"]["name"], "打蜡");
+  EXPECT_EQ(detail["recharge_products"][1]["number"], 2);
+  const auto card3 = held_of(counts);
+  ASSERT_EQ(refund(counts)["code"], 0);
+  EXPECT_EQ(left(card3, wash), 0);
+  EXPECT_EQ(left(card3, wax), 0);
+  expect_cards_conserve();
+
+  // A points exchange: the points and the stock come back.
+  const auto gift = ok("/api/store/product/form", {{"type", 1},
+                                                   {"name", "毛巾"},
+                                                   {"price", "20"},
+                                                   {"stock", 10},
+                                                   {"integral_switch", 1},
+                                                   {"integral", 30}})["id"]
+                        .get<std::int64_t>();
+  const auto points = figure("integral", member);
+  ASSERT_GE(points, 90);
+  const auto exchanged =
+      order_of(ok("/api/store/deal/exchangeIntegral",
+                  {{"member", {{"id", member}}}, {"number", 3}, {"product_id", gift}}));
+  EXPECT_EQ(figure("integral", member), points - 90);
+  const auto lines = ok("/api/store/order/detail", {{"id", exchanged}})["products"];
+  EXPECT_EQ(lines[0]["type_name"], "积分兑换");
+  ASSERT_EQ(refund(exchanged)["code"], 0);
+  EXPECT_EQ(figure("integral", member), points);
+  EXPECT_EQ(scalar("SELECT stock FROM products WHERE id = " + std::to_string(gift)), 10);
+  expect_cards_conserve();
+}
+
 // Two refunds of one order at the same moment: exactly one is carried out.
 class OrderRace : public OrderApi {
  protected:
