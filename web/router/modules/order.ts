@@ -1,6 +1,5 @@
-// Screens still to be built show NOT_AVAILABLE until their area lands.
 import type { RouteRecordRaw } from 'vue-router';
-import { DEFAULT_LAYOUT, NOT_AVAILABLE } from '../base';
+import { DEFAULT_LAYOUT } from '../base';
 
 const ORDER: RouteRecordRaw = {
   path: '/order',
@@ -12,7 +11,7 @@ const ORDER: RouteRecordRaw = {
     {
       path: '/order',
       name: 'Order',
-      component: NOT_AVAILABLE,
+      component: () => import('@/order/OrderPage.vue'),
       meta: { requiresAuth: true },
     },
   ],
