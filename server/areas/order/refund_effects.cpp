@@ -91,14 +91,10 @@ void commissions(RefundContext& c) {
 
 const std::vector<RefundEffect>& refund_effects() {
   static const std::vector<RefundEffect> effects = {
-      {"stock", stock},
-      {"sales", sales},
-      {"sold_cards", sold_cards},
-      {"card_counts", card_counts},
-      {"balance", balance},
-      {"points", points},
-      {"member_totals", totals},
-      {"commissions", commissions},
+      {"stock", stock},           {"sales", sales},
+      {"sold_cards", sold_cards}, {"card_counts", card_counts},
+      {"balance", balance},       {"points", points},
+      {"member_totals", totals},  {"commissions", commissions},
   };
   return effects;
 }
