@@ -27,9 +27,24 @@ export function apiBaseOf(distDir) {
   const entry = /<script[^>]+type="module"[^>]+src="\/([^"]+)"/.exec(index);
   if (!entry) throw new Error(`no entry script in ${distDir}/index.html`);
   const script = readFileSync(path.join(distDir, entry[1]), 'utf8');
-  const base = /baseURL:"([^"]*)"/.exec(script);
-  if (!base) throw new Error(`no API base in ${entry[1]} of ${distDir}`);
-  return base[1];
+  // The client is made by `axios.create({ baseURL })`, with the address written in place or
+  // through the variables the minifier kept (`let b=a` where `const a="http://…"`).
+  const client = /\.create\(\{baseURL:("[^"]*"|[A-Za-z_$][\w$]*)\}\)/.exec(script);
+  const base = client ? stringValueOf(script, client[1]) : undefined;
+  if (base === undefined) throw new Error(`no API base in ${entry[1]} of ${distDir}`);
+  return base;
+}
+
+/** The string a minified expression stands for: a literal, or a variable declared as one. */
+function stringValueOf(script, expression, depth = 0) {
+  const literal = /^"([^"]*)"$/.exec(expression);
+  if (literal) return literal[1];
+  if (depth > 4 || !/^[A-Za-z_$][\w$]*$/.test(expression)) return undefined;
+  const name = expression.replace(/\$/g, '\\$');
+  const declared = new RegExp(
+    `(?:const|let|var) (?:[^;]*?,)?${name}=("[^"]*"|[A-Za-z_$][\\w$]*)[,;]`,
+  ).exec(script);
+  return declared ? stringValueOf(script, declared[1], depth + 1) : undefined;
 }
 
 /**
