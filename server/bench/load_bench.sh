@@ -35,21 +35,36 @@ stop_server() {
 trap 'stop_server; rm -rf "$data"' EXIT
 "$server" migrate --data-dir "$data" >/dev/null
 
+# A port below the kernel's ephemeral range (32768 and up), so the client sockets of other
+# tests running beside this one cannot hold it; start_server still takes another one when the
+# server finds it taken.
 port=""
-for _ in $(seq 1 50); do
-  candidate=$((20000 + RANDOM % 30000))
-  if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; break; fi
-done
-[ -n "$port" ] || { echo "no free port" >&2; exit 1; }
+pick_port() {
+  port=""
+  for _ in $(seq 1 50); do
+    local candidate=$((20000 + RANDOM % 12000))
+    if ! (exec 3<>"/dev/tcp/127.0.0.1/$candidate") 2>/dev/null; then port="$candidate"; return 0; fi
+  done
+  echo "no free port" >&2; exit 1
+}
+pick_port
 
-# start_server [extra serve options…]
+# start_server [extra serve options…]: on the current port, or on a new one when the server
+# exits at once (the port was taken between the check and the bind).
 start_server() {
-  "$server" --log-level warn serve --data-dir "$data" --listen "127.0.0.1:$port" \
-    --threads "$threads" --bench-echo "$@" >>"$data/server.log" 2>&1 &
-  server_pid=$!
-  for _ in $(seq 1 100); do
-    curl -sf "http://127.0.0.1:$port/api/common/industry" >/dev/null 2>&1 && return 0
-    sleep 0.1
+  for _ in 1 2 3 4 5; do
+    "$server" --log-level warn serve --data-dir "$data" --listen "127.0.0.1:$port" \
+      --threads "$threads" --bench-echo "$@" >>"$data/server.log" 2>&1 &
+    server_pid=$!
+    for _ in $(seq 1 100); do
+      curl -sf "http://127.0.0.1:$port/api/common/industry" >/dev/null 2>&1 && return 0
+      kill -0 "$server_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    if kill -0 "$server_pid" 2>/dev/null; then break; fi
+    wait "$server_pid" 2>/dev/null || true
+    server_pid=""
+    pick_port
   done
   echo "korva-server did not start" >&2; cat "$data/server.log" >&2; exit 1
 }
