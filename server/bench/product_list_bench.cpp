@@ -34,12 +34,14 @@
 
 #include "areas/product/product_repo.hpp"
 #include "areas/product/product_search.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 
 namespace {
 
 using korva::server::Database;
 using korva::server::StoreScope;
+using korva::server::TrustedScopes;
 namespace product = korva::server::product;
 using Clock = std::chrono::steady_clock;
 
@@ -66,7 +68,7 @@ const std::vector<std::string> kSizes = {"50ml",   "100ml",  "200ml", "400ml", "
                                          "旅行装", "礼盒装", "单次",  "10次卡"};
 
 struct Seeded {
-  StoreScope store = StoreScope::trusted(0, 0);
+  StoreScope store = TrustedScopes::store(0, 0);
   std::vector<std::string> bar_codes;
 };
 
@@ -86,7 +88,7 @@ Seeded seed(Database& db, int count) {
   long long brand_id = 0;
   sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1",
       soci::into(store_id), soci::into(brand_id);
-  out.store = StoreScope::trusted(store_id, brand_id);
+  out.store = TrustedScopes::store(store_id, brand_id);
   std::mt19937_64 random(20250615);
   if (db.dialect() == korva::server::Dialect::kSqlite) sql << "PRAGMA cache_size = -262144";
   korva::server::WriteTx tx(sql, db.dialect());

@@ -35,6 +35,7 @@
 
 #include "areas/product/product_grams.hpp"
 #include "areas/stock/stock_repo.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 
 namespace {
@@ -68,7 +69,7 @@ const std::vector<std::string> kSizes = {"50ml",   "100ml",  "200ml", "400ml", "
                                          "旅行装", "礼盒装", "单次",  "10次卡"};
 
 struct Seeded {
-  StoreScope store = StoreScope::trusted(0, 0);
+  StoreScope store = TrustedScopes::store(0, 0);
   std::vector<std::string> bar_codes;
   long long movements = 0;
 };
@@ -99,7 +100,7 @@ Seeded seed(Database& db, int count, const Plan& plan) {
   long long brand_id = 0;
   sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1",
       soci::into(store_id), soci::into(brand_id);
-  out.store = StoreScope::trusted(store_id, brand_id);
+  out.store = TrustedScopes::store(store_id, brand_id);
   std::mt19937_64 random(20250615);
   if (db.dialect() == korva::server::Dialect::kSqlite) sql << "PRAGMA cache_size = -262144";
   korva::server::WriteTx tx(sql, db.dialect());

@@ -9,6 +9,7 @@
 #include "core/api_error.hpp"
 #include "core/crypto.hpp"
 #include "core/services.hpp"
+#include "core/trusted_scopes.hpp"
 #include "core/validate.hpp"
 #include "db/row_reader.hpp"
 
@@ -55,9 +56,9 @@ int create_store(const CreateStoreOptions& options) {
     }
     WriteTx tx(sql, db->dialect());
     if (auth::mobile_taken(sql, options.mobile)) throw conflict("该手机号已注册");
-    const auto store_id = store::create_store(sql, BrandScope::trusted(brand_id), options.name,
+    const auto store_id = store::create_store(sql, TrustedScopes::brand(brand_id), options.name,
                                               options.industry_id, false, now);
-    auth::create_account(sql, StoreScope::trusted(store_id, brand_id),
+    auth::create_account(sql, TrustedScopes::store(store_id, brand_id),
                          {options.mobile, "店长", *hash, true, false, {"*"}, false}, now);
     tx.commit();
     std::cout << store_id << "\n";

@@ -6,6 +6,7 @@
 #include "cli/open_database.hpp"
 #include "core/crypto.hpp"
 #include "core/services.hpp"
+#include "core/trusted_scopes.hpp"
 #include "core/validate.hpp"
 #include "db/row_reader.hpp"
 
@@ -57,9 +58,9 @@ int seed_demo(const SeedOptions& options) {
         sql, db->dialect(), {"柯沃演示总店", 11, kAdminMobile, *hash, "演示店长", true}, now);
     WriteTx tx(sql, db->dialect());
     sql << "UPDATE brands SET name = '柯沃演示品牌' WHERE id = :id", soci::use(made.brand_id);
-    const auto brand = BrandScope::trusted(made.brand_id);
+    const auto brand = TrustedScopes::brand(made.brand_id);
     store::create_store(sql, brand, "柯沃演示分店", 11, false, now);
-    const auto main_store = StoreScope::trusted(made.store_id, made.brand_id);
+    const auto main_store = TrustedScopes::store(made.store_id, made.brand_id);
     std::int64_t job_id = 0;
     sql << "INSERT INTO jobs (store_id, name, created_at) VALUES (:s, '收银员', :t) RETURNING id",
         soci::use(made.store_id), soci::use(now), soci::into(job_id);

@@ -19,7 +19,7 @@ enum class ErrorCode : int {
   kRefused = 422,       // a business rule refused the request (wrong password, wrong code)
   kTooMany = 429,       // rate limit or login lockout
   kInternal = 500,      // anything unexpected; details only in the server log
-  kUnavailable = 503,   // an outside service (SMS gateway) failed
+  kUnavailable = 503,   // an outside service (SMS gateway) failed, or the database stayed busy
 };
 
 class ApiError : public std::runtime_error {
@@ -49,5 +49,7 @@ inline ApiError unsupported(const std::string& message) {
 inline ApiError unavailable(const std::string& message) {
   return {ErrorCode::kUnavailable, message};
 }
+// The database stayed busy or deadlocked: nothing was saved, the user may try again.
+inline ApiError busy() { return {ErrorCode::kUnavailable, "系统繁忙，请重试"}; }
 
 }  // namespace korva::server

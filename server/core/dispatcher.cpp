@@ -2,17 +2,31 @@
 
 #include <spdlog/spdlog.h>
 
+#include <chrono>
+#include <random>
+#include <thread>
+
 #include "core/api_error.hpp"
 #include "core/body_decoding.hpp"
 #include "core/context.hpp"
 #include "core/envelope.hpp"
 #include "core/permissions.hpp"
 #include "core/session_store.hpp"
+#include "db/database.hpp"
 
 namespace korva::server {
 namespace {
 
 constexpr std::size_t kMultipartOverhead = std::size_t{64} * 1024;
+// Runs of an idempotent route when the database is busy or deadlocked.
+constexpr int kAttempts = 3;
+
+// A short pause that grows and differs between requests, so two retried requests do not
+// meet again at once.
+int retry_pause(int attempt) {
+  thread_local std::minstd_rand random(std::random_device{}());
+  return 10 * attempt + static_cast<int>(random() % 40);
+}
 
 std::string_view method_name(Method method) {
   switch (method) {
@@ -56,6 +70,33 @@ void check_access(Ctx& ctx, const Route& route) {
 
 }  // namespace
 
+Response Dispatcher::run(const Request& request, const Route& route) const {
+  const std::size_t limit = route.multipart
+                                ? services_.settings.max_upload_bytes + kMultipartOverhead
+                                : services_.settings.max_json_bytes;
+  if (request.body.size() > limit) {
+    throw too_large("请求内容过大（上限 " + std::to_string(limit / 1024) + " KB）");
+  }
+  Ctx ctx(services_, request, route);
+  check_access(ctx, route);
+  if (route.multipart) {
+    auto fields = request.query;
+    ctx.files_ = decode_multipart(request.content_type, request.body,
+                                  services_.settings.max_upload_bytes, &fields);
+    ctx.input_.emplace(query_object(fields));
+  } else if (request.method == Method::kGet) {
+    ctx.input_.emplace(query_object(request.query));
+  } else {
+    require_json_type(request.content_type, request.body);
+    ctx.input_.emplace(decode_json_object(request.body));
+  }
+  auto data = route.handler(ctx);
+  if (ctx.file_) return std::move(*ctx.file_);
+  Response response;
+  response.body = envelope_ok(data);
+  return response;
+}
+
 Response Dispatcher::handle(const Request& request) const {
   Response response;
   RouteTable::Match match{};
@@ -69,28 +110,21 @@ Response Dispatcher::handle(const Request& request) const {
     return response;
   }
   try {
-    const std::size_t limit = route->multipart
-                                  ? services_.settings.max_upload_bytes + kMultipartOverhead
-                                  : services_.settings.max_json_bytes;
-    if (request.body.size() > limit) {
-      throw too_large("请求内容过大（上限 " + std::to_string(limit / 1024) + " KB）");
+    for (int attempt = 1;; ++attempt) {
+      try {
+        return run(request, *route);
+      } catch (const soci::soci_error& e) {
+        if (!is_transient(e)) throw;
+        if (route->idempotent && attempt < kAttempts) {
+          // Another request holds what this one needs: let it finish, then run again.
+          std::this_thread::sleep_for(std::chrono::milliseconds(retry_pause(attempt)));
+          continue;
+        }
+        spdlog::warn("{} {}: database busy ({} attempts): {}", method_name(request.method),
+                     request.path, attempt, e.get_error_message());
+        throw busy();
+      }
     }
-    Ctx ctx(services_, request, *route);
-    check_access(ctx, *route);
-    if (route->multipart) {
-      auto fields = request.query;
-      ctx.files_ = decode_multipart(request.content_type, request.body,
-                                    services_.settings.max_upload_bytes, &fields);
-      ctx.input_.emplace(query_object(fields));
-    } else if (request.method == Method::kGet) {
-      ctx.input_.emplace(query_object(request.query));
-    } else {
-      require_json_type(request.content_type, request.body);
-      ctx.input_.emplace(decode_json_object(request.body));
-    }
-    auto data = route->handler(ctx);
-    if (ctx.file_) return std::move(*ctx.file_);
-    response.body = envelope_ok(data);
   } catch (const ApiError& e) {
     if (e.code() == ErrorCode::kInternal) {
       spdlog::error("{} {}: {}", method_name(request.method), request.path, e.what());

@@ -33,6 +33,9 @@ struct Route {
   bool multipart = false;           // multipart/form-data upload instead of a JSON body
   bool file = false;                // answers a file (Ctx::send_file) instead of the envelope; its
                                     // failures keep the envelope but carry the code as HTTP status
+  bool idempotent = false;          // safe to run again when the database was busy or deadlocked:
+                                    // no effect outside its rolled-back transaction (no text
+                                    // message sent, no file stored)
   Handler handler{};
 };
 

@@ -188,6 +188,19 @@ soci::session& Database::pooled(soci::session& lease) {
   return lease;
 }
 
+bool is_transient(const soci::soci_error& error) {
+  if (const auto* sqlite = dynamic_cast<const soci::sqlite3_soci_error*>(&error)) {
+    const int primary = sqlite->result() & 0xff;
+    return primary == 5 || primary == 6;  // SQLITE_BUSY, SQLITE_LOCKED
+  }
+  if (const auto* postgres = dynamic_cast<const soci::postgresql_soci_error*>(&error)) {
+    const std::string state = postgres->sqlstate();
+    // deadlock_detected, serialization_failure, lock_not_available
+    return state == "40P01" || state == "40001" || state == "55P03";
+  }
+  return false;
+}
+
 WriteTx::WriteTx(soci::session& sql, Dialect dialect) : sql_(sql), dialect_(dialect) {
   sql_ << (dialect == Dialect::kSqlite ? "BEGIN IMMEDIATE" : "BEGIN");
 }

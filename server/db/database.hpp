@@ -66,6 +66,11 @@ class Database {
   std::map<std::pair<const void*, std::type_index>, std::shared_ptr<void>> slots_;
 };
 
+// A refusal that passes: SQLite busy or locked after its busy timeout, a PostgreSQL deadlock,
+// serialisation failure or lock timeout. The transaction was rolled back; work with no
+// effect outside the database may run again.
+bool is_transient(const soci::soci_error& error);
+
 // A write transaction. On SQLite it takes the write lock at once (BEGIN IMMEDIATE) so two
 // writers queue on the busy timeout instead of failing on upgrade. Rolls back unless
 // committed. The ledger writers (server/ledger/) take it instead of a session, so money,

@@ -3,6 +3,7 @@
 #include "areas/store/store_repo.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::auth {
@@ -119,12 +120,12 @@ Provisioned provision_brand(soci::session& sql, Dialect dialect, const NewOwner&
     WriteTx tx(sql, dialect);
     if (mobile_taken(sql, owner.mobile)) throw conflict("该手机号已注册，请直接登录");
     out.brand_id = store::create_brand(sql, owner.store_name, now);
-    out.store_id = store::create_store(sql, BrandScope::trusted(out.brand_id), owner.store_name,
+    out.store_id = store::create_store(sql, TrustedScopes::brand(out.brand_id), owner.store_name,
                                        owner.industry_id, true, now);
     NewAccount account{owner.mobile, owner.owner_name,     owner.password_hash, true, true,
                        {"*"},        owner.mobile_verified};
     out.account_id =
-        create_account(sql, StoreScope::trusted(out.store_id, out.brand_id), account, now);
+        create_account(sql, TrustedScopes::store(out.store_id, out.brand_id), account, now);
     tx.commit();
   } catch (const soci::soci_error&) {
     // Two registrations of one mobile at once: the unique index stops the second.

@@ -2,21 +2,24 @@
 
 #include <map>
 
-#include "areas/member/sql_query.hpp"
 #include "areas/product/product_grams.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::card {
 namespace {
 
-using member::SqlQuery;
-
 // The card columns and its sales; a grade deleted since reads as none.
 constexpr const char* kColumns =
     "SELECT c.id, c.type, c.name, c.price_cents, c.products_count, c.charge_cents, "
     "c.gift_cents, g.id, c.valid_type, c.valid_days, c.remark, c.sort, c.created_at, "
-    "(SELECT COUNT(*) FROM member_cards h WHERE h.card_id = c.id) "
-    "FROM cards c LEFT JOIN member_grades g ON g.id = c.grade_id AND g.brand_id = ";
+    "(SELECT COUNT(*) FROM member_cards h WHERE h.card_id = c.id)";
+
+// The store's cards with their grade (of the brand).
+void add_from(Query& q, const StoreScope& store) {
+  q.from("cards c", store).join("LEFT JOIN member_grades g ON g.id = c.grade_id AND g.brand_id = ");
+  q.value(store.brand_id());
+}
 
 CardRow from_row(const soci::row& raw) {
   const RowReader r(raw);
@@ -40,12 +43,12 @@ CardRow from_row(const soci::row& raw) {
 }
 
 // The live cards of the store, with the filter's conditions.
-void add_where(SqlQuery& q, const StoreScope& store, const CardFilter& filter) {
-  q.add(" WHERE c.store_id = ").value(store.store_id()).add(" AND c.deleted_at IS NULL");
-  if (filter.type) q.add(" AND c.type = ").value(std::int64_t{*filter.type});
+void add_where(Query& q, const CardFilter& filter) {
+  q.where("c.deleted_at IS NULL");
+  if (filter.type) q.where("c.type = ").value(std::int64_t{*filter.type});
   // A store has a few dozen card products: a pattern over their names is enough.
   if (!filter.keywords.empty()) {
-    q.add(" AND c.name_key LIKE ").value(product::like_pattern(filter.keywords)).add(" ESCAPE '!'");
+    q.where("c.name_key LIKE ").value(product::like_pattern(filter.keywords)).sql(" ESCAPE '!'");
   }
 }
 
@@ -59,10 +62,10 @@ void attach_items(soci::session& sql, std::vector<CardRow>& rows) {
     by_id[row.id] = &row;
   }
   if (ids.empty()) return;
-  SqlQuery q(
-      "SELECT i.card_id, i.product_id, p.name, i.number, i.number_type FROM card_items i "
-      "JOIN products p ON p.id = i.product_id WHERE i.card_id IN (");
-  q.values(ids).add(") ORDER BY i.card_id, i.position");
+  // The cards were found in the store: their items are the store's.
+  Query q("SELECT i.card_id, i.product_id, p.name, i.number, i.number_type");
+  q.from_unscoped("card_items i").join("JOIN products p ON p.id = i.product_id");
+  q.where("i.card_id IN (").values(ids).sql(") ORDER BY i.card_id, i.position");
   for (const auto& raw : q.rows(sql)) {
     const RowReader r(raw);
     by_id[r.integer(0)]->fields.items.push_back({.product_id = r.integer(1),
@@ -76,28 +79,25 @@ void attach_items(soci::session& sql, std::vector<CardRow>& rows) {
 
 CardPage list_cards(soci::session& sql, const StoreScope& store, const CardFilter& filter) {
   CardPage page;
-  SqlQuery count("SELECT COUNT(*) FROM cards c");
-  add_where(count, store, filter);
+  Query count("SELECT COUNT(*)");
+  count.from("cards c", store);
+  add_where(count, filter);
   page.total = count.integer(sql);
   if (page.total <= (filter.page - 1) * filter.page_size) return page;
 
-  SqlQuery q(kColumns);
-  q.value(store.brand_id());
-  add_where(q, store, filter);
-  q.add(" ORDER BY c.sort, c.id DESC LIMIT ")
-      .value(filter.page_size)
-      .add(" OFFSET ")
-      .value((filter.page - 1) * filter.page_size);
+  Query q(kColumns);
+  add_from(q, store);
+  add_where(q, filter);
+  q.sql(" ORDER BY c.sort, c.id DESC").page(filter.page, filter.page_size);
   for (const auto& raw : q.rows(sql)) page.rows.push_back(from_row(raw));
   attach_items(sql, page.rows);
   return page;
 }
 
 std::optional<CardRow> find_card(soci::session& sql, const StoreScope& store, std::int64_t id) {
-  SqlQuery q(kColumns);
-  q.value(store.brand_id());
-  q.add(" WHERE c.id = ").value(id);
-  q.add(" AND c.store_id = ").value(store.store_id()).add(" AND c.deleted_at IS NULL");
+  Query q(kColumns);
+  add_from(q, store);
+  q.where("c.id = ").value(id).where("c.deleted_at IS NULL");
   std::vector<CardRow> rows;
   for (const auto& raw : q.rows(sql)) rows.push_back(from_row(raw));
   if (rows.empty()) return std::nullopt;

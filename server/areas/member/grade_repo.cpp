@@ -1,6 +1,6 @@
 #include "areas/member/grade_repo.hpp"
 
-#include "areas/member/sql_query.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::member {
@@ -9,7 +9,7 @@ namespace {
 constexpr const char* kColumns =
     "SELECT g.id, g.name, g.has_discount, g.discount, g.fast_consume_discount, g.balance_only, "
     "g.item_limit, "
-    "g.remark FROM member_grades g ";
+    "g.remark";
 
 GradeRecord from_row(const soci::row& raw) {
   const RowReader r(raw);
@@ -40,14 +40,14 @@ void write_items(soci::session& sql, const GradeRecord& grade) {
 
 std::vector<GradeRecord> list_grades(soci::session& sql, const BrandScope& brand,
                                      bool with_counts) {
-  SqlQuery q(kColumns);
-  q.add("WHERE g.brand_id = ").value(brand.brand_id()).add(" ORDER BY g.id");
+  Query q(kColumns);
+  q.from("member_grades g", brand).sql(" ORDER BY g.id");
   std::vector<GradeRecord> grades;
   for (const auto& raw : q.rows(sql)) grades.push_back(from_row(raw));
   if (with_counts && !grades.empty()) {
-    SqlQuery counts("SELECT grade_id, COUNT(*) FROM members WHERE brand_id = ");
-    counts.value(brand.brand_id())
-        .add(" AND grade_id IS NOT NULL AND deleted_at IS NULL GROUP BY grade_id");
+    Query counts("SELECT grade_id, COUNT(*)");
+    counts.from("members", brand).where("grade_id IS NOT NULL").where("deleted_at IS NULL");
+    counts.sql(" GROUP BY grade_id");
     for (const auto& raw : counts.rows(sql)) {
       const RowReader r(raw);
       for (auto& grade : grades) {
@@ -60,21 +60,23 @@ std::vector<GradeRecord> list_grades(soci::session& sql, const BrandScope& brand
 
 std::optional<GradeRecord> find_grade(soci::session& sql, const BrandScope& brand,
                                       std::int64_t id) {
-  SqlQuery q(kColumns);
-  q.add("WHERE g.id = ").value(id).add(" AND g.brand_id = ").value(brand.brand_id());
+  Query q(kColumns);
+  q.from("member_grades g", brand).where("g.id = ").value(id);
   std::optional<GradeRecord> grade;
   for (const auto& raw : q.rows(sql)) grade = from_row(raw);
   if (!grade) return std::nullopt;
-  SqlQuery items("SELECT product_id FROM member_grade_items WHERE grade_id = ");
-  items.value(id).add(" ORDER BY product_id");
+  // The grade was found in the brand: its items are the brand's.
+  Query items("SELECT product_id");
+  items.from_unscoped("member_grade_items").where("grade_id = ").value(id);
+  items.sql(" ORDER BY product_id");
   for (const auto& raw : items.rows(sql)) grade->product_ids.push_back(RowReader(raw).integer(0));
   return grade;
 }
 
 std::optional<std::int64_t> grade_named(soci::session& sql, const BrandScope& brand,
                                         const std::string& name, std::int64_t except) {
-  SqlQuery q("SELECT id FROM member_grades WHERE brand_id = ");
-  q.value(brand.brand_id()).add(" AND name = ").value(name).add(" AND id <> ").value(except);
+  Query q("SELECT id");
+  q.from("member_grades", brand).where("name = ").value(name).where("id <> ").value(except);
   for (const auto& raw : q.rows(sql)) return RowReader(raw).integer(0);
   return std::nullopt;
 }
@@ -129,8 +131,8 @@ bool update_grade(soci::session& sql, const BrandScope& brand, const GradeRecord
 }
 
 std::int64_t grade_members(soci::session& sql, const BrandScope& brand, std::int64_t id) {
-  SqlQuery q("SELECT COUNT(*) FROM members WHERE grade_id = ");
-  q.value(id).add(" AND brand_id = ").value(brand.brand_id()).add(" AND deleted_at IS NULL");
+  Query q("SELECT COUNT(*)");
+  q.from("members", brand).where("grade_id = ").value(id).where("deleted_at IS NULL");
   return q.integer(sql);
 }
 

@@ -1,6 +1,6 @@
 #include "areas/member/item_lookup.hpp"
 
-#include "areas/member/sql_query.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::member {
@@ -30,14 +30,10 @@ std::vector<ItemRef> items_in_brand(soci::session& sql, const BrandScope& brand,
                                     const std::vector<std::int64_t>& ids) {
   std::vector<ItemRef> items;
   for (const auto& chunk : chunks(ids)) {
-    SqlQuery q(
-        "SELECT p.id, p.store_id, p.type, p.name FROM products p JOIN stores s ON s.id = "
-        "p.store_id "
-        "WHERE s.brand_id = ");
-    q.value(brand.brand_id())
-        .add(" AND p.deleted_at IS NULL AND p.id IN (")
-        .values(chunk)
-        .add(") ORDER BY p.id");
+    // The items of every store of the brand: the store carries the brand.
+    Query q("SELECT p.id, p.store_id, p.type, p.name");
+    q.from("stores s", brand).join("JOIN products p ON p.store_id = s.id");
+    q.where("p.deleted_at IS NULL").where("p.id IN (").values(chunk).sql(") ORDER BY p.id");
     for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
   }
   return items;
@@ -47,11 +43,9 @@ std::vector<ItemRef> items_named(soci::session& sql, const StoreScope& store,
                                  const std::vector<std::string>& names) {
   std::vector<ItemRef> items;
   for (const auto& chunk : chunks(names)) {
-    SqlQuery q("SELECT id, store_id, type, name FROM products WHERE store_id = ");
-    q.value(store.store_id())
-        .add(" AND deleted_at IS NULL AND name IN (")
-        .values(chunk)
-        .add(") ORDER BY id");
+    Query q("SELECT id, store_id, type, name");
+    q.from("products", store).where("deleted_at IS NULL").where("name IN (").values(chunk);
+    q.sql(") ORDER BY id");
     for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
   }
   return items;

@@ -11,7 +11,7 @@
 #include "areas/member/item_lookup.hpp"
 #include "areas/member/member_keys.hpp"
 #include "areas/member/member_repo.hpp"
-#include "areas/member/sql_query.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
 #include "ledger/card_ledger.hpp"
 #include "ledger/member_ledger.hpp"
@@ -31,13 +31,9 @@ std::set<std::string> taken(soci::session& sql, const BrandScope& brand, const c
     const std::vector<std::string> chunk(
         wanted.begin() + static_cast<std::ptrdiff_t>(at),
         wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + kChunk)));
-    SqlQuery q(std::string("SELECT ") + column + " FROM members WHERE brand_id = ");
-    q.value(brand.brand_id())
-        .add(" AND deleted_at IS NULL AND ")
-        .add(column)
-        .add(" IN (")
-        .values(chunk)
-        .add(")");
+    Query q(std::string("SELECT ") + column);
+    q.from("members", brand).where("deleted_at IS NULL");
+    q.where(std::string(column) + " IN (").values(chunk).sql(")");
     for (const auto& row : q.rows(sql)) out.insert(RowReader(row).text(0));
   }
   return out;
@@ -178,6 +174,7 @@ ImportResult write_rows(soci::session& sql, Dialect dialect, const StoreScope& s
         write();
         savepoint.release();
       } catch (const soci::soci_error& e) {
+        if (is_transient(e)) throw;  // the whole import runs again, or answers busy
         spdlog::warn("member import: row {} not saved: {}", line, e.get_error_message());
         fail(line, "保存失败，请稍后重试");
         continue;
@@ -207,6 +204,7 @@ ImportResult import_members(soci::session& sql, Dialect dialect, const StoreScop
   try {
     return write_rows(sql, dialect, store, operator_id, rows, parsed, valid, now, false);
   } catch (const soci::soci_error& e) {
+    if (is_transient(e)) throw;
     spdlog::warn("member import: writing again row by row: {}", e.get_error_message());
   }
   return write_rows(sql, dialect, store, operator_id, rows, parsed, valid, now, true);

@@ -4,8 +4,8 @@
 #include <tuple>
 
 #include "areas/member/member_keys.hpp"
-#include "areas/member/sql_query.hpp"
 #include "core/crypto.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::member {
@@ -13,9 +13,9 @@ namespace {
 
 // The member columns, then the card figures of each row read: cards held, and the counted
 // uses left on valid cards (counted items of count and duration cards, the shared total of
-// all-purpose cards). Only used with a WHERE that picks a few members.
-SqlQuery member_select(std::int64_t now) {
-  SqlQuery q(
+// all-purpose cards), from the brand's members. Only used with a condition that picks a few.
+Query member_select(const BrandScope& brand, std::int64_t now) {
+  Query q(
       "SELECT m.id, m.brand_id, m.store_id, m.pid, m.name, m.avatar, m.gender, m.number, "
       "m.mobile, m.birthday, m.grade_id, g.name, m.balance_cents, m.integral, "
       "m.total_recharge_cents, m.total_consume_cents, m.total_consume_times, m.first_consume_at, "
@@ -25,9 +25,10 @@ SqlQuery member_select(std::int64_t now) {
       "(SELECT COALESCE(SUM(i.current_number), 0) FROM member_card_items i "
       "JOIN member_cards c ON c.id = i.member_card_id WHERE i.member_id = m.id "
       "AND i.number_type = 1 AND c.type IN (1, 4) AND (c.valid_type = 1 OR c.valid_until >= ");
-  q.value(now).add(")), (SELECT COALESCE(SUM(c.current_number), 0) FROM member_cards c ");
-  q.add("WHERE c.member_id = m.id AND c.type = 2 AND (c.valid_type = 1 OR c.valid_until >= ");
-  q.value(now).add(")) FROM members m LEFT JOIN member_grades g ON g.id = m.grade_id ");
+  q.value(now).sql(")), (SELECT COALESCE(SUM(c.current_number), 0) FROM member_cards c ");
+  q.sql("WHERE c.member_id = m.id AND c.type = 2 AND (c.valid_type = 1 OR c.valid_until >= ");
+  q.value(now).sql("))");
+  q.from("members m", brand).join("LEFT JOIN member_grades g ON g.id = m.grade_id");
   return q;
 }
 
@@ -110,53 +111,48 @@ std::vector<Match> word_matches(const ListQuery& query) {
   return matches;
 }
 
-void add_created(SqlQuery& q, const ListQuery& query, std::string_view column) {
+void add_created(Query& q, const ListQuery& query, const std::string& column) {
   if (!query.created) return;
-  q.add(" AND ").add(column).add(" >= ").value(query.created->first);
-  q.add(" AND ").add(column).add(" <= ").value(query.created->second);
+  q.where(column + " >= ").value(query.created->first);
+  q.where(column + " <= ").value(query.created->second);
 }
 
 // "(col >= :low AND col < :high)" or "col = :value", columns prefixed with `alias` and
-// followed by `suffix`.
-void add_match(SqlQuery& q, const Match& match, std::string_view alias = {},
-               std::string_view suffix = {}) {
+// followed by `suffix`, written where the query stands.
+void write_match(Query& q, const Match& match, std::string_view alias = {},
+                 std::string_view suffix = {}) {
   const std::string column =
       suffix.empty() ? std::string(alias) + match.column
                      : "(" + std::string(alias) + match.column + std::string(suffix) + ")";
   if (match.equal) {
-    q.add(column).add(" = ").value(*match.equal);
+    q.sql(column + " = ").value(*match.equal);
     return;
   }
-  q.add("(").add(column).add(" >= ").value(match.low);
-  q.add(" AND ").add(column).add(" < ").value(match.high).add(")");
+  q.sql("(" + column + " >= ").value(match.low);
+  q.sql(" AND " + column + " < ").value(match.high).sql(")");
 }
 
-void add_any_match(SqlQuery& q, const std::vector<Match>& matches, std::string_view alias = {},
+void add_any_match(Query& q, const std::vector<Match>& matches, std::string_view alias = {},
                    std::string_view suffix = {}) {
-  q.add(" AND (");
+  q.where("(");
   for (std::size_t i = 0; i < matches.size(); ++i) {
-    if (i > 0) q.add(" OR ");
-    add_match(q, matches[i], alias, suffix);
+    if (i > 0) q.sql(" OR ");
+    write_match(q, matches[i], alias, suffix);
   }
-  q.add(")");
+  q.sql(")");
 }
 
 // Live members of the brand matching one way: its partial index holds exactly them.
-void add_branch(SqlQuery& q, const BrandScope& brand, const ListQuery& query, const Match& match) {
-  q.add(" FROM members WHERE brand_id = ").value(brand.brand_id());
-  q.add(" AND deleted_at IS NULL AND ").add(match.column).add(" <> '' AND ");
-  add_match(q, match);
+void add_branch(Query& q, const BrandScope& brand, const ListQuery& query, const Match& match) {
+  q.from("members", brand).where("deleted_at IS NULL").where(match.column + " <> ''").where("");
+  write_match(q, match);
   add_created(q, query, "created_at");
 }
 
-std::vector<std::int64_t> ids_of(SqlQuery& q, soci::session& sql) {
+std::vector<std::int64_t> ids_of(const Query& q, soci::session& sql) {
   std::vector<std::int64_t> ids;
   for (const auto& row : q.rows(sql)) ids.push_back(RowReader(row).integer(0));
   return ids;
-}
-
-void add_page(SqlQuery& q, const ListQuery& query) {
-  q.add(" LIMIT ").value(query.page_size).add(" OFFSET ").value((query.page - 1) * query.page_size);
 }
 
 // A page of live members matching the words, and their number. Each way is counted on its
@@ -169,14 +165,16 @@ std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sq
                                                                const ListQuery& query) {
   // Every way's count and the brand's member count in one statement.
   const auto matches = word_matches(query);
-  SqlQuery counts("SELECT ");
+  Query counts("SELECT ");
   for (const auto& match : matches) {
-    counts.add("(SELECT COUNT(*)");
-    add_branch(counts, brand, query, match);
-    counts.add("), ");
+    counts.sub([&](Query& s) {
+      s.sql("SELECT COUNT(*)");
+      add_branch(s, brand, query, match);
+    });
+    counts.sql(", ");
   }
-  counts.add("(SELECT COALESCE(MAX(live), 0) FROM member_counts WHERE brand_id = ");
-  counts.value(brand.brand_id()).add(")");
+  counts.sub(
+      [&](Query& s) { s.sql("SELECT COALESCE(MAX(live), 0)").from("member_counts", brand); });
   const auto figures = counts.integers(sql, matches.size() + 1);
   std::vector<Match> hit;
   std::int64_t total = 0;
@@ -188,43 +186,40 @@ std::pair<std::vector<std::int64_t>, std::int64_t> search_live(soci::session& sq
   }
   const std::int64_t members = figures.back();
   if (hit.empty()) return {{}, 0};
-  auto add_union = [&](SqlQuery& q) {
+  auto add_union = [&](Query& q) {
     for (std::size_t i = 0; i < hit.size(); ++i) {
-      q.add(i == 0 ? "SELECT id" : " UNION SELECT id");
+      q.sql(i == 0 ? "SELECT id" : " UNION SELECT id");
       add_branch(q, brand, query, hit[i]);
     }
   };
   if (hit.size() > 1) {  // a member may match two ways
-    SqlQuery count("SELECT COUNT(*) FROM (");
-    add_union(count);
-    count.add(") AS h");
+    Query count("SELECT COUNT(*) FROM ");
+    count.sub(add_union).sql(" AS h");
     total = count.integer(sql);
   }
   const std::int64_t page_end = query.page * query.page_size;
-  SqlQuery page;
+  Query page;
   if (page_end * members <= total * total) {
     // The matches are checked on each member walked, not looked up: "|| ''" keeps the
     // planner off their indexes.
-    page.add("SELECT id FROM members");
-    if (dialect == Dialect::kSqlite) page.add(" INDEXED BY members_live");
-    page.add(" WHERE brand_id = ").value(brand.brand_id()).add(" AND deleted_at IS NULL");
+    page.sql("SELECT id")
+        .from(dialect == Dialect::kSqlite ? "members INDEXED BY members_live" : "members", brand);
+    page.where("deleted_at IS NULL");
     add_created(page, query, "created_at");
     add_any_match(page, hit, {}, " || ''");
-    page.add(" ORDER BY id DESC");
+    page.sql(" ORDER BY id DESC");
   } else {
-    page.add("SELECT h.id FROM (");
-    add_union(page);
-    page.add(") AS h ORDER BY h.id DESC");
+    page.sql("SELECT h.id FROM ").sub(add_union).sql(" AS h ORDER BY h.id DESC");
   }
-  add_page(page, query);
+  page.page(query.page, query.page_size);
   return {ids_of(page, sql), total};
 }
 
-std::vector<MemberRow> rows_by_ids(soci::session& sql, const std::vector<std::int64_t>& ids,
-                                   std::int64_t now) {
+std::vector<MemberRow> rows_by_ids(soci::session& sql, const BrandScope& brand,
+                                   const std::vector<std::int64_t>& ids, std::int64_t now) {
   if (ids.empty()) return {};
-  auto q = member_select(now);
-  q.add("WHERE m.id IN (").values(ids).add(")");
+  auto q = member_select(brand, now);
+  q.where("m.id IN (").values(ids).sql(")");
   std::map<std::int64_t, MemberRow> by_id;
   for (const auto& raw : q.rows(sql)) {
     auto row = from_row(raw);
@@ -238,7 +233,7 @@ std::vector<MemberRow> rows_by_ids(soci::session& sql, const std::vector<std::in
   return rows;
 }
 
-std::optional<std::int64_t> first_id(SqlQuery& q, soci::session& sql) {
+std::optional<std::int64_t> first_id(const Query& q, soci::session& sql) {
   for (const auto& row : q.rows(sql)) return RowReader(row).integer(0);
   return std::nullopt;
 }
@@ -258,8 +253,8 @@ void bind_profile(soci::details::prepare_temp_type& prepared, const MemberProfil
 
 std::optional<MemberRow> find(soci::session& sql, const BrandScope& brand, std::int64_t id,
                               std::int64_t now) {
-  auto q = member_select(now);
-  q.add("WHERE m.id = ").value(id).add(" AND m.brand_id = ").value(brand.brand_id());
+  auto q = member_select(brand, now);
+  q.where("m.id = ").value(id);
   std::vector<MemberRow> rows;
   for (const auto& raw : q.rows(sql)) rows.push_back(from_row(raw));
   if (rows.empty()) return std::nullopt;
@@ -269,11 +264,9 @@ std::optional<MemberRow> find(soci::session& sql, const BrandScope& brand, std::
 std::optional<std::int64_t> live_with_mobile(soci::session& sql, const BrandScope& brand,
                                              const std::string& mobile, std::int64_t except) {
   if (mobile.empty()) return std::nullopt;
-  SqlQuery q("SELECT id FROM members WHERE brand_id = ");
-  q.value(brand.brand_id())
-      .add(" AND deleted_at IS NULL AND mobile <> '' AND mobile = ")
-      .value(mobile);
-  q.add(" AND id <> ").value(except);
+  Query q("SELECT id");
+  q.from("members", brand).where("deleted_at IS NULL").where("mobile <> ''");
+  q.where("mobile = ").value(mobile).where("id <> ").value(except);
   return first_id(q, sql);
 }
 
@@ -281,11 +274,9 @@ std::optional<std::int64_t> live_with_number(soci::session& sql, const BrandScop
                                              const std::string& number, std::int64_t except) {
   const auto key = upper_ascii(number);
   if (key.empty()) return std::nullopt;
-  SqlQuery q("SELECT id FROM members WHERE brand_id = ");
-  q.value(brand.brand_id())
-      .add(" AND deleted_at IS NULL AND number_key <> '' AND number_key = ")
-      .value(key);
-  q.add(" AND id <> ").value(except);
+  Query q("SELECT id");
+  q.from("members", brand).where("deleted_at IS NULL").where("number_key <> ''");
+  q.where("number_key = ").value(key).where("id <> ").value(except);
   return first_id(q, sql);
 }
 
@@ -452,8 +443,8 @@ void count_members(soci::session& sql, const BrandScope& brand, std::int64_t liv
 }
 
 std::int64_t live_members(soci::session& sql, const BrandScope& brand) {
-  SqlQuery q("SELECT live FROM member_counts WHERE brand_id = ");
-  q.value(brand.brand_id());
+  Query q("SELECT live");
+  q.from("member_counts", brand);
   return q.integer(sql);
 }
 
@@ -462,27 +453,25 @@ ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, cons
   std::vector<std::int64_t> page_ids;
   ListPage page;
   if (query.trashed) {
-    SqlQuery ids("SELECT m.id FROM members m");
-    SqlQuery count("SELECT COUNT(*) FROM members m");
+    Query ids("SELECT m.id");
+    Query count("SELECT COUNT(*)");
     for (auto* q : {&ids, &count}) {
-      q->add(" WHERE m.brand_id = ").value(brand.brand_id()).add(" AND m.deleted_at IS NOT NULL");
+      q->from("members m", brand).where("m.deleted_at IS NOT NULL");
       if (!query.words.empty()) add_any_match(*q, word_matches(query), "m.");
       add_created(*q, query, "m.created_at");
     }
-    ids.add(" ORDER BY m.deleted_at DESC, m.id DESC");
-    add_page(ids, query);
+    ids.sql(" ORDER BY m.deleted_at DESC, m.id DESC").page(query.page, query.page_size);
     page_ids = ids_of(ids, sql);
     page.total = count.integer(sql);
   } else if (query.words.empty()) {
-    SqlQuery ids("SELECT id FROM members WHERE brand_id = ");
-    ids.value(brand.brand_id()).add(" AND deleted_at IS NULL");
+    Query ids("SELECT id");
+    ids.from("members", brand).where("deleted_at IS NULL");
     add_created(ids, query, "created_at");
-    ids.add(" ORDER BY id DESC");
-    add_page(ids, query);
+    ids.sql(" ORDER BY id DESC").page(query.page, query.page_size);
     page_ids = ids_of(ids, sql);
     if (query.created) {
-      SqlQuery count("SELECT COUNT(*) FROM members WHERE brand_id = ");
-      count.value(brand.brand_id()).add(" AND deleted_at IS NULL");
+      Query count("SELECT COUNT(*)");
+      count.from("members", brand).where("deleted_at IS NULL");
       add_created(count, query, "created_at");
       page.total = count.integer(sql);
     } else {
@@ -491,7 +480,7 @@ ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, cons
   } else {
     std::tie(page_ids, page.total) = search_live(sql, dialect, brand, query);
   }
-  page.rows = rows_by_ids(sql, page_ids, now);
+  page.rows = rows_by_ids(sql, brand, page_ids, now);
   return page;
 }
 

@@ -18,23 +18,28 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/member/list",
               .access = Access::kStore,
               .keys = with_trade({"member:list"}),
+              .idempotent = true,
               .handler = list});
   routes.add({.path = "/api/store/member/detail",
               .access = Access::kStore,
               .keys = with_trade({"member:list", "member:detail"}),
+              .idempotent = true,
               .handler = detail});
   // New members: the list and the picker; edits need member:detail (checked by the handler).
   routes.add({.path = "/api/store/member/form",
               .access = Access::kStore,
               .keys = with_trade({"member:list", "member:detail"}),
+              .idempotent = true,
               .handler = form});
   routes.add({.path = "/api/store/member/destroy",
               .access = Access::kStore,
               .keys = {"member:detail"},
+              .idempotent = true,
               .handler = destroy});
   routes.add({.path = "/api/store/member/restore",
               .access = Access::kStore,
               .keys = {"member:detail"},
+              .idempotent = true,
               .handler = restore});
   routes.add({.path = "/api/store/member/avatar",
               .access = Access::kStore,
@@ -44,32 +49,40 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/member/qrcode",
               .access = Access::kStore,
               .keys = {"member:list", "member:detail"},
+              .idempotent = true,
               .handler = qrcode});
   routes.add({.path = "/api/store/member/import",
               .access = Access::kStore,
               .keys = {"setting:index"},
               .multipart = true,
+              .idempotent = true,
               .handler = import});
   routes.add({.method = Method::kGet,
               .path = "/api/store/member/import/template",
               .access = Access::kStore,
               .keys = {"setting:index"},
               .file = true,
+              .idempotent = true,
               .handler = import_template});
 
   // Grades: every screen that offers a grade choice reads the list; changes need member:detail.
-  routes.add(
-      {.path = "/api/store/member/grade/list", .access = Access::kStore, .handler = grade_list});
+  routes.add({.path = "/api/store/member/grade/list",
+              .access = Access::kStore,
+              .idempotent = true,
+              .handler = grade_list});
   routes.add({.path = "/api/store/member/grade/detail",
               .access = Access::kStore,
+              .idempotent = true,
               .handler = grade_detail});
   routes.add({.path = "/api/store/member/grade/form",
               .access = Access::kStore,
               .keys = {"member:detail"},
+              .idempotent = true,
               .handler = grade_form});
   routes.add({.path = "/api/store/member/grade/destroy",
               .access = Access::kStore,
               .keys = {"member:detail"},
+              .idempotent = true,
               .handler = grade_destroy});
 }
 

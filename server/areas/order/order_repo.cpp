@@ -3,34 +3,12 @@
 #include <map>
 #include <utility>
 
-#include "areas/product/prepared_queries.hpp"
-#include "areas/product/product_query.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
+#include "db/statement_cache.hpp"
 
 namespace korva::server::order {
 namespace {
-
-using product::PreparedQueries;
-using product::SqlText;
-using product::SqlValue;
-
-// Query text with its values bound as :p0, :p1, … in order (never written into the text).
-class Builder {
- public:
-  Builder& text(std::string_view part) {
-    out_.text += part;
-    return *this;
-  }
-  Builder& value(SqlValue v) {
-    out_.text += ":p" + std::to_string(out_.params.size());
-    out_.params.push_back(std::move(v));
-    return *this;
-  }
-  SqlText take() { return std::move(out_); }
-
- private:
-  SqlText out_;
-};
 
 // A LIKE pattern matching `words` anywhere, with '!' as the escape character.
 std::string contains_pattern(std::string_view words) {
@@ -50,9 +28,8 @@ constexpr const char* kOrderColumns =
     "o.integral_deduct_cents, o.balance_cents, o.card_deduct_cents, o.pay_cents, "
     "o.integral_earned, o.remark, o.images, o.refunded_at, o.created_at";
 
-constexpr const char* kOrderFrom =
-    " FROM orders o LEFT JOIN members mb ON mb.id = o.member_id LEFT JOIN accounts a ON a.id = "
-    "o.operator_id";
+constexpr const char* kOrderJoins =
+    " LEFT JOIN members mb ON mb.id = o.member_id LEFT JOIN accounts a ON a.id = o.operator_id";
 
 OrderRow read_order(const soci::row& raw) {
   const RowReader r(raw);
@@ -90,54 +67,45 @@ OrderRow read_order(const soci::row& raw) {
 
 OrderPage list_orders(Database& db, soci::session& sql, const StoreScope& store,
                       const OrderFilter& filter) {
-  auto& queries = db.per_connection<PreparedQueries>(sql);
-  Builder where;
-  where.text(" WHERE o.store_id = ").value(store.store_id()).text(" AND o.deleted_at IS NULL");
-  if (filter.member_id) where.text(" AND o.member_id = ").value(*filter.member_id);
-  if (filter.created) {
-    where.text(" AND o.created_at >= ")
-        .value(filter.created->first)
-        .text(" AND o.created_at <= ")
-        .value(filter.created->second);
-  }
-  if (!filter.words.empty()) {
+  auto& queries = db.per_connection<StatementCache>(sql);
+  // The conditions of the filter; `joins` go between the FROM and them.
+  const auto filtered = [&](Query& q, std::string_view joins) {
+    q.from("orders o", store);
+    if (!joins.empty()) q.join(joins);
+    q.where("o.deleted_at IS NULL");
+    if (filter.member_id) q.where("o.member_id = ").value(*filter.member_id);
+    if (filter.created) {
+      q.where("o.created_at >= ").value(filter.created->first);
+      q.where("o.created_at <= ").value(filter.created->second);
+    }
+    if (filter.words.empty()) return;
     switch (filter.search) {
       case SearchType::kMobile:
         if (filter.whole_mobile_only) {
-          where.text(" AND o.member_mobile = ").value(filter.words);
+          q.where("o.member_mobile = ").value(filter.words);
         } else {
-          where.text(" AND o.member_mobile LIKE ")
-              .value(contains_pattern(filter.words))
-              .text(" ESCAPE '!'");
+          q.where("o.member_mobile LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
         }
         break;
       case SearchType::kName:
-        where.text(" AND o.member_name LIKE ")
-            .value(contains_pattern(filter.words))
-            .text(" ESCAPE '!'");
+        q.where("o.member_name LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
         break;
       case SearchType::kOrderNumber:
-        where.text(" AND o.order_number LIKE ")
-            .value(contains_pattern(filter.words))
-            .text(" ESCAPE '!'");
+        q.where("o.order_number LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
         break;
     }
-  }
-  SqlText base = where.take();
+  };
 
   OrderPage page;
-  queries.first_row({"SELECT COUNT(*) FROM orders o" + base.text, base.params},
-                    [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
+  Query count("SELECT COUNT(*)");
+  filtered(count, {});
+  queries.first_row(count, [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
   if (page.total <= (filter.page - 1) * filter.page_size) return page;
 
-  // The page's own values continue the numbering of the filter's.
-  SqlText query{std::string("SELECT ") + kOrderColumns + kOrderFrom + base.text, base.params};
-  const auto next = query.params.size();
-  query.text += " ORDER BY o.id DESC LIMIT :p" + std::to_string(next) + " OFFSET :p" +
-                std::to_string(next + 1);
-  query.params.emplace_back(filter.page_size);
-  query.params.emplace_back((filter.page - 1) * filter.page_size);
-  queries.rows(query, [&](const soci::row& raw) { page.rows.push_back(read_order(raw)); });
+  Query rows(std::string("SELECT ") + kOrderColumns);
+  filtered(rows, kOrderJoins);
+  rows.sql(" ORDER BY o.id DESC").page(filter.page, filter.page_size);
+  queries.rows(rows, [&](const soci::row& raw) { page.rows.push_back(read_order(raw)); });
   return page;
 }
 
@@ -145,7 +113,7 @@ std::optional<OrderRow> find_order(soci::session& sql, const StoreScope& store, 
   const long long store_id = store.store_id();
   const long long order_id = id;
   soci::row raw;
-  sql << std::string("SELECT ") + kOrderColumns + kOrderFrom +
+  sql << std::string("SELECT ") + kOrderColumns + " FROM orders o" + kOrderJoins +
              " WHERE o.id = :id AND o.store_id = :store AND o.deleted_at IS NULL",
       soci::use(order_id, "id"), soci::use(store_id, "store"), soci::into(raw);
   if (!sql.got_data()) return std::nullopt;

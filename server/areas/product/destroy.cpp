@@ -9,7 +9,7 @@ namespace korva::server::product {
 nlohmann::json destroy(Ctx& ctx) {
   const auto id = ctx.in().required_id("id", "商品");
   WriteTx tx(ctx.db(), ctx.dialect());
-  if (!delete_product(ctx.db(), ctx.store(), id, ctx.now())) throw not_found("商品不存在");
+  if (!delete_product(tx, ctx.store(), id, ctx.now())) throw not_found("商品不存在");
   tx.commit();
   return nullptr;
 }

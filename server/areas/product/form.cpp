@@ -59,7 +59,7 @@ nlohmann::json form(Ctx& ctx) {
     throw not_found("商品分类不存在");
   std::int64_t saved = 0;
   if (id) {
-    if (!update_product(sql, store, *id, fields, ctx.now())) throw not_found("商品不存在");
+    if (!update_product(tx, store, *id, fields, ctx.now())) throw not_found("商品不存在");
     saved = *id;
     // A service keeps no stock: the form has no stock field for it.
     if (fields.type == kTypeProduct)

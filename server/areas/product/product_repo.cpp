@@ -2,10 +2,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "areas/product/prepared_queries.hpp"
 #include "areas/product/product_query.hpp"
 #include "areas/product/product_search.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
+#include "db/statement_cache.hpp"
 
 namespace korva::server::product {
 namespace {
@@ -74,26 +75,23 @@ struct Indexed {
   std::string bar_code;
 };
 
-// The indexed text of a live item, its row locked on PostgreSQL (SQLite write transactions
-// hold the whole database already) so the grams removed are exactly those stored.
-std::optional<Indexed> indexed_text(soci::session& sql, const StoreScope& store, std::int64_t id) {
-  const std::int64_t store_id = store.store_id();
-  const bool row_locks = sql.get_backend_name() == "postgresql";
-  Indexed out;
-  sql << std::string(
-             "SELECT name, bar_code FROM products WHERE id = :id AND store_id = :s AND deleted_at "
-             "IS NULL") +
-             (row_locks ? " FOR UPDATE" : ""),
-      soci::use(id), soci::use(store_id), soci::into(out.name), soci::into(out.bar_code);
-  if (!sql.got_data()) return std::nullopt;
-  return out;
+// The indexed text of a live item, its row locked until the transaction ends, so the grams
+// removed are exactly those stored.
+std::optional<Indexed> indexed_text(WriteTx& tx, const StoreScope& store, std::int64_t id) {
+  Query q("SELECT name, bar_code");
+  q.from("products", store).where("id = ").value(id).where("deleted_at IS NULL").for_update(tx);
+  for (const auto& raw : q.rows(tx.sql())) {
+    const RowReader r(raw);
+    return Indexed{r.text(0), r.text(1)};
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 ProductPage list_products(Database& db, soci::session& sql, const StoreScope& store,
                           const ProductFilter& filter) {
-  auto& queries = db.per_connection<PreparedQueries>(sql);
+  auto& queries = db.per_connection<StatementCache>(sql);
   ProductPage page;
   SearchPlan plan;
   if (!filter.words.empty()) {
@@ -110,29 +108,28 @@ ProductPage list_products(Database& db, soci::session& sql, const StoreScope& st
 
 std::optional<ProductRow> find_product(soci::session& sql, const StoreScope& store,
                                        std::int64_t id) {
-  const std::int64_t store_id = store.store_id();
-  soci::row raw;
-  sql << std::string("SELECT ") + kProductColumns +
-             " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND "
-             "c.store_id = p.store_id"
-             " WHERE p.id = :id AND p.store_id = :s AND p.deleted_at IS NULL",
-      soci::use(id), soci::use(store_id), soci::into(raw);
-  if (!sql.got_data()) return std::nullopt;
-  return read_row(raw);
+  Query q(std::string("SELECT ") + kProductColumns);
+  q.from("products p", store)
+      .join("LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id")
+      .where("p.id = ")
+      .value(id)
+      .where("p.deleted_at IS NULL");
+  for (const auto& raw : q.rows(sql)) return read_row(raw);
+  return std::nullopt;
 }
 
 std::vector<ProductRow> products_of_brand(soci::session& sql, const BrandScope& brand,
                                           const std::vector<std::int64_t>& ids) {
   std::vector<ProductRow> out;
-  const std::int64_t brand_id = brand.brand_id();
   for (const std::int64_t id : ids) {
-    soci::row raw;
-    sql << std::string("SELECT ") + kProductColumns +
-               " FROM products p LEFT JOIN product_categories c ON c.id = p.category_id AND "
-               "c.store_id = p.store_id JOIN stores s ON s.id = p.store_id"
-               " WHERE p.id = :id AND s.brand_id = :b",
-        soci::use(id), soci::use(brand_id), soci::into(raw);
-    if (sql.got_data()) out.push_back(read_row(raw));
+    // The items of every store of the brand: the store carries the brand.
+    Query q(std::string("SELECT ") + kProductColumns);
+    q.from("stores s", brand)
+        .join("JOIN products p ON p.store_id = s.id")
+        .join("LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id")
+        .where("p.id = ")
+        .value(id);
+    for (const auto& raw : q.rows(sql)) out.push_back(read_row(raw));
   }
   return out;
 }
@@ -143,46 +140,49 @@ std::int64_t insert_product(soci::session& sql, const StoreScope& store, const P
   Stored s(f);
   std::int64_t id = 0;
   sql << "INSERT INTO products (store_id, type, name, bar_code, category_id, subtitle, images, "
-         "unit, price_cents, "
-         "member_price_cents, cost_price_cents, original_price_cents, remark, content, online, "
-         "integral_switch, "
-         "integral, search_key, created_at, updated_at) VALUES (:store, :type, :name, :bar_code, "
-         ":category, "
-         ":subtitle, :images, :unit, :price, :member_price, :cost_price, :original_price, :remark, "
-         ":content, "
-         ":online, :integral_switch, :integral, :key, :created, :updated) RETURNING id",
-      soci::use(store_id), soci::use(s.type), soci::use(f.name), soci::use(f.bar_code),
-      soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images),
-      soci::use(f.unit), soci::use(f.price_cents), soci::use(f.member_price_cents),
-      soci::use(f.cost_price_cents), soci::use(f.original_price_cents), soci::use(f.remark),
-      soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
-      soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(now), soci::into(id);
+         "unit, price_cents, member_price_cents, cost_price_cents, original_price_cents, remark, "
+         "content, online, integral_switch, integral, search_key, created_at, updated_at) VALUES "
+         "(:store, :type, :name, :bar_code, :category, :subtitle, :images, :unit, :price, "
+         ":member_price, :cost_price, :original_price, :remark, :content, :online, "
+         ":integral_switch, :integral, :key, :created, :updated) RETURNING id",
+      soci::use(store_id, "store"), soci::use(s.type, "type"), soci::use(f.name, "name"),
+      soci::use(f.bar_code, "bar_code"), soci::use(s.category, s.category_ind, "category"),
+      soci::use(f.subtitle, "subtitle"), soci::use(s.images, "images"), soci::use(f.unit, "unit"),
+      soci::use(f.price_cents, "price"), soci::use(f.member_price_cents, "member_price"),
+      soci::use(f.cost_price_cents, "cost_price"),
+      soci::use(f.original_price_cents, "original_price"), soci::use(f.remark, "remark"),
+      soci::use(f.content, "content"), soci::use(s.online, "online"),
+      soci::use(s.integral_switch, "integral_switch"), soci::use(f.integral, "integral"),
+      soci::use(s.key, "key"), soci::use(now, "created"), soci::use(now, "updated"), soci::into(id);
   add_grams(sql, store, id, item_grams(f.name, f.bar_code));
   return id;
 }
 
-bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id,
-                    const ProductFields& f, std::int64_t now) {
-  const auto before = indexed_text(sql, store, id);
+bool update_product(WriteTx& tx, const StoreScope& store, std::int64_t id, const ProductFields& f,
+                    std::int64_t now) {
+  auto& sql = tx.sql();
+  const auto before = indexed_text(tx, store, id);
   if (!before) return false;
   const std::int64_t store_id = store.store_id();
   Stored s(f);
   soci::statement update =
       (sql.prepare
            << "UPDATE products SET type = :type, name = :name, bar_code = :bar_code, category_id = "
-              ":category, "
-              "subtitle = :subtitle, images = :images, unit = :unit, price_cents = :price, "
-              "member_price_cents = :member_price, cost_price_cents = :cost_price, "
+              ":category, subtitle = :subtitle, images = :images, unit = :unit, price_cents = "
+              ":price, member_price_cents = :member_price, cost_price_cents = :cost_price, "
               "original_price_cents = :original_price, remark = :remark, content = :content, "
               "online = :online, integral_switch = :integral_switch, integral = :integral, "
               "search_key = :key, updated_at = :updated "
               "WHERE id = :id AND store_id = :store AND deleted_at IS NULL",
-       soci::use(s.type), soci::use(f.name), soci::use(f.bar_code),
-       soci::use(s.category, s.category_ind), soci::use(f.subtitle), soci::use(s.images),
-       soci::use(f.unit), soci::use(f.price_cents), soci::use(f.member_price_cents),
-       soci::use(f.cost_price_cents), soci::use(f.original_price_cents), soci::use(f.remark),
-       soci::use(f.content), soci::use(s.online), soci::use(s.integral_switch),
-       soci::use(f.integral), soci::use(s.key), soci::use(now), soci::use(id), soci::use(store_id));
+       soci::use(s.type, "type"), soci::use(f.name, "name"), soci::use(f.bar_code, "bar_code"),
+       soci::use(s.category, s.category_ind, "category"), soci::use(f.subtitle, "subtitle"),
+       soci::use(s.images, "images"), soci::use(f.unit, "unit"), soci::use(f.price_cents, "price"),
+       soci::use(f.member_price_cents, "member_price"), soci::use(f.cost_price_cents, "cost_price"),
+       soci::use(f.original_price_cents, "original_price"), soci::use(f.remark, "remark"),
+       soci::use(f.content, "content"), soci::use(s.online, "online"),
+       soci::use(s.integral_switch, "integral_switch"), soci::use(f.integral, "integral"),
+       soci::use(s.key, "key"), soci::use(now, "updated"), soci::use(id, "id"),
+       soci::use(store_id, "store"));
   update.execute(true);
   if (update.get_affected_rows() == 0) return false;
   if (before->name != f.name || before->bar_code != f.bar_code) {
@@ -194,35 +194,33 @@ bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id
 
 std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& store,
                                           std::int64_t id) {
-  const std::int64_t store_id = store.store_id();
-  long long stock = 0;
-  sql << "SELECT stock FROM products WHERE id = :id AND store_id = :s", soci::use(id),
-      soci::use(store_id), soci::into(stock);
-  if (!sql.got_data()) return std::nullopt;
-  return stock;
+  Query q("SELECT stock");
+  q.from("products", store).where("id = ").value(id);
+  for (const auto& raw : q.rows(sql)) return RowReader(raw).integer(0);
+  return std::nullopt;
 }
 
-bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id,
-                    std::int64_t now) {
-  const auto before = indexed_text(sql, store, id);
+bool delete_product(WriteTx& tx, const StoreScope& store, std::int64_t id, std::int64_t now) {
+  const auto before = indexed_text(tx, store, id);
   if (!before) return false;
-  const std::int64_t store_id = store.store_id();
-  soci::statement mark =
-      (sql.prepare << "UPDATE products SET deleted_at = :now, updated_at = :now2 "
-                      "WHERE id = :id AND store_id = :s AND deleted_at IS NULL",
-       soci::use(now), soci::use(now), soci::use(id), soci::use(store_id));
-  mark.execute(true);
-  if (mark.get_affected_rows() == 0) return false;
-  remove_grams(sql, store, id, item_grams(before->name, before->bar_code));
+  Query mark("UPDATE products SET deleted_at = ");
+  mark.value(now).sql(", updated_at = ").value(now);
+  mark.where("id = ").value(id).where("store_id = ").value(store.store_id());
+  mark.where("deleted_at IS NULL");
+  if (mark.execute(tx.sql()) == 0) return false;
+  remove_grams(tx.sql(), store, id, item_grams(before->name, before->bar_code));
   return true;
 }
 
 void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id,
                     std::int64_t now) {
-  const std::int64_t store_id = store.store_id();
-  sql << "UPDATE products SET category_id = NULL, updated_at = :now WHERE store_id = :s AND "
-         "category_id = :c",
-      soci::use(now), soci::use(store_id), soci::use(category_id);
+  Query q("UPDATE products SET category_id = NULL, updated_at = ");
+  q.value(now)
+      .where("store_id = ")
+      .value(store.store_id())
+      .where("category_id = ")
+      .value(category_id);
+  q.execute(sql);
 }
 
 }  // namespace korva::server::product

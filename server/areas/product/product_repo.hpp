@@ -84,7 +84,7 @@ std::int64_t insert_product(soci::session& sql, const StoreScope& store,
 
 // Replaces the form's fields of a live item (and its search grams); false when there is none.
 // The row stays locked until the transaction ends, so a stock read after it is exact.
-bool update_product(soci::session& sql, const StoreScope& store, std::int64_t id,
+bool update_product(WriteTx& tx, const StoreScope& store, std::int64_t id,
                     const ProductFields& fields, std::int64_t now);
 
 // Stock on hand of an item, deleted or not (nullopt: no such item in the store).
@@ -92,7 +92,7 @@ std::optional<std::int64_t> product_stock(soci::session& sql, const StoreScope& 
                                           std::int64_t id);
 
 // Marks a live item deleted and drops it from the search; false when there is none.
-bool delete_product(soci::session& sql, const StoreScope& store, std::int64_t id, std::int64_t now);
+bool delete_product(WriteTx& tx, const StoreScope& store, std::int64_t id, std::int64_t now);
 
 // Items of a deleted category become uncategorised.
 void clear_category(soci::session& sql, const StoreScope& store, std::int64_t category_id,

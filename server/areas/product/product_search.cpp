@@ -4,7 +4,6 @@
 #include <iterator>
 #include <utility>
 
-#include "areas/product/prepared_queries.hpp"
 #include "areas/product/product_query.hpp"
 #include "db/row_reader.hpp"
 
@@ -27,7 +26,7 @@ std::vector<std::int64_t> spread(const std::vector<std::int64_t>& all, std::size
   return out;
 }
 
-std::vector<long long> capped_counts(PreparedQueries& queries, const StoreScope& store,
+std::vector<long long> capped_counts(StatementCache& queries, const StoreScope& store,
                                      const std::vector<std::int64_t>& grams, std::int64_t cap) {
   std::vector<long long> out;
   queries.first_row(capped_counts_sql(store, grams, cap), [&](const soci::row& raw) {
@@ -47,7 +46,7 @@ void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product
   soci::statement insert =
       (sql.prepare << "INSERT INTO product_search_grams (store_id, gram, product_id) "
                       "VALUES (:s, :g, :p)",
-       soci::use(store_id), soci::use(gram), soci::use(product_id));
+       soci::use(store_id, "s"), soci::use(gram, "g"), soci::use(product_id, "p"));
   for (const auto g : grams) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     gram = g;
@@ -63,7 +62,7 @@ void remove_grams(soci::session& sql, const StoreScope& store, std::int64_t prod
   soci::statement remove =
       (sql.prepare << "DELETE FROM product_search_grams WHERE store_id = :s AND gram = :g "
                       "AND product_id = :p",
-       soci::use(store_id), soci::use(gram), soci::use(product_id));
+       soci::use(store_id, "s"), soci::use(gram, "g"), soci::use(product_id, "p"));
   for (const auto g : grams) {
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     gram = g;
@@ -84,7 +83,7 @@ void replace_grams(soci::session& sql, const StoreScope& store, std::int64_t pro
   add_grams(sql, store, product_id, added);
 }
 
-SearchPlan plan_search(PreparedQueries& queries, const StoreScope& store, std::string_view words) {
+SearchPlan plan_search(StatementCache& queries, const StoreScope& store, std::string_view words) {
   SearchPlan plan;
   plan.pattern = like_pattern(words);
   const auto grams = query_grams(words);

@@ -17,10 +17,9 @@
 
 #include "areas/product/product_grams.hpp"
 #include "core/scope.hpp"
+#include "db/statement_cache.hpp"
 
 namespace korva::server::product {
-
-class PreparedQueries;
 
 // Index maintenance, inside the caller's write transaction.
 void add_grams(soci::session& sql, const StoreScope& store, std::int64_t product_id,
@@ -40,6 +39,6 @@ struct SearchPlan {
 };
 
 // Looks at how often the query's grams occur (each count capped) to pick the driver.
-SearchPlan plan_search(PreparedQueries& queries, const StoreScope& store, std::string_view words);
+SearchPlan plan_search(StatementCache& queries, const StoreScope& store, std::string_view words);
 
 }  // namespace korva::server::product

@@ -2,44 +2,16 @@
 
 #include <algorithm>
 
-#include "areas/product/prepared_queries.hpp"
 #include "areas/product/product_query.hpp"
 #include "areas/product/product_repo.hpp"
 #include "areas/product/product_search.hpp"
 #include "core/api_error.hpp"
+#include "db/query.hpp"
 #include "db/row_reader.hpp"
+#include "db/statement_cache.hpp"
 
 namespace korva::server::stock {
 namespace {
-
-using product::PreparedQueries;
-using product::SqlText;
-using product::SqlValue;
-
-// Query text with its values bound as :p0, :p1, … in order (never written into the text).
-class Builder {
- public:
-  Builder& text(std::string_view part) {
-    out_.text += part;
-    return *this;
-  }
-  Builder& value(SqlValue v) {
-    out_.text += ":p" + std::to_string(out_.params.size());
-    out_.params.push_back(std::move(v));
-    return *this;
-  }
-  // A sub-query built to number its values from next().
-  Builder& append(SqlText sub) {
-    out_.text += sub.text;
-    for (auto& v : sub.params) out_.params.push_back(std::move(v));
-    return *this;
-  }
-  [[nodiscard]] std::size_t next() const { return out_.params.size(); }
-  SqlText take() { return std::move(out_); }
-
- private:
-  SqlText out_;
-};
 
 // A LIKE pattern matching `words` anywhere, with '!' as the escape character.
 std::string contains_pattern(std::string_view words) {
@@ -79,27 +51,25 @@ std::string_view moves_of(const std::string& direction) {
 
 Page<DocumentRow> list_documents(Database& db, soci::session& sql, const StoreScope& store,
                                  const DocumentFilter& filter) {
-  auto& queries = db.per_connection<PreparedQueries>(sql);
-  Builder where;
-  where.text(" FROM stock_documents d WHERE d.store_id = ").value(store.store_id());
-  if (!filter.direction.empty()) where.text(" AND d.direction = ").value(filter.direction);
-  if (!filter.keyword.empty()) {
-    where.text(" AND d.order_no LIKE ").value(contains_pattern(filter.keyword)).text(" ESCAPE '!'");
-  }
-  SqlText base = where.take();
+  auto& queries = db.per_connection<StatementCache>(sql);
+  const auto filtered = [&](Query& q) {
+    q.from("stock_documents d", store);
+    if (!filter.direction.empty()) q.where("d.direction = ").value(filter.direction);
+    if (!filter.keyword.empty()) {
+      q.where("d.order_no LIKE ").value(contains_pattern(filter.keyword)).sql(" ESCAPE '!'");
+    }
+  };
 
   Page<DocumentRow> page;
-  SqlText count{"SELECT COUNT(*)" + base.text, base.params};
+  Query count("SELECT COUNT(*)");
+  filtered(count);
   queries.first_row(count, [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
   if (page.total <= (filter.page - 1) * filter.page_size) return page;
 
-  Builder rows;
-  rows.text(std::string("SELECT ") + kDocumentColumns).append(base);
-  rows.text(" ORDER BY d.id DESC LIMIT ")
-      .value(filter.page_size)
-      .text(" OFFSET ")
-      .value((filter.page - 1) * filter.page_size);
-  queries.rows(rows.take(), [&](const soci::row& raw) { page.rows.push_back(read_document(raw)); });
+  Query rows(std::string("SELECT ") + kDocumentColumns);
+  filtered(rows);
+  rows.sql(" ORDER BY d.id DESC").page(filter.page, filter.page_size);
+  queries.rows(rows, [&](const soci::row& raw) { page.rows.push_back(read_document(raw)); });
   return page;
 }
 
@@ -138,7 +108,7 @@ std::vector<DocumentLineRow> document_lines(soci::session& sql, const StoreScope
 
 Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreScope& store,
                                  const HistoryFilter& filter) {
-  auto& queries = db.per_connection<PreparedQueries>(sql);
+  auto& queries = db.per_connection<StatementCache>(sql);
   Page<MovementRow> page;
   product::SearchPlan plan;
   const bool by_words = !filter.product_id && !filter.words.empty();
@@ -146,44 +116,34 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
     plan = product::plan_search(queries, store, filter.words);
     if (plan.nothing) return page;
   }
+  const auto matching = [&](Query& ids) {
+    product::matching_ids(ids, store, filter.words, plan);
+  };
 
   // The count comes from the items' movement counts: one row per item, not per movement.
-  Builder count;
-  count.text("SELECT COALESCE(SUM(")
-      .text(moves_of(filter.direction))
-      .text("), 0) FROM products p WHERE p.store_id = ")
-      .value(store.store_id());
+  Query count("SELECT COALESCE(SUM(");
+  count.sql(moves_of(filter.direction)).sql("), 0)").from("products p", store);
   if (filter.product_id) {
-    count.text(" AND p.id = ").value(*filter.product_id);
+    count.where("p.id = ").value(*filter.product_id);
   } else if (by_words) {
-    count.text(" AND p.id IN (")
-        .append(product::matching_ids_sql(store, filter.words, plan, count.next()))
-        .text(")");
+    count.where("p.id IN ").sub(matching);
   }
-  queries.first_row(count.take(),
-                    [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
+  queries.first_row(count, [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
   if (page.total <= (filter.page - 1) * filter.page_size) return page;
 
-  Builder rows;
-  rows.text(
-          "SELECT m.id, d.order_no, m.direction, m.sub_type, m.occurred_at, m.operator_name, "
-          "m.quantity, m.price_cents, m.stock_after, m.remark, m.product_id, p.name FROM "
-          "stock_movements m JOIN stock_documents d ON d.id = m.document_id JOIN products p ON "
-          "p.id = m.product_id WHERE m.store_id = ")
-      .value(store.store_id());
+  Query rows(
+      "SELECT m.id, d.order_no, m.direction, m.sub_type, m.occurred_at, m.operator_name, "
+      "m.quantity, m.price_cents, m.stock_after, m.remark, m.product_id, p.name");
+  rows.from("stock_movements m", store)
+      .join("JOIN stock_documents d ON d.id = m.document_id JOIN products p ON p.id = m.product_id");
   if (filter.product_id) {
-    rows.text(" AND m.product_id = ").value(*filter.product_id);
+    rows.where("m.product_id = ").value(*filter.product_id);
   } else if (by_words) {
-    rows.text(" AND m.product_id IN (")
-        .append(product::matching_ids_sql(store, filter.words, plan, rows.next()))
-        .text(")");
+    rows.where("m.product_id IN ").sub(matching);
   }
-  if (!filter.direction.empty()) rows.text(" AND m.direction = ").value(filter.direction);
-  rows.text(" ORDER BY m.id DESC LIMIT ")
-      .value(filter.page_size)
-      .text(" OFFSET ")
-      .value((filter.page - 1) * filter.page_size);
-  queries.rows(rows.take(), [&](const soci::row& raw) {
+  if (!filter.direction.empty()) rows.where("m.direction = ").value(filter.direction);
+  rows.sql(" ORDER BY m.id DESC").page(filter.page, filter.page_size);
+  queries.rows(rows, [&](const soci::row& raw) {
     const RowReader r(raw);
     page.rows.push_back({.id = r.integer(0),
                          .order_no = r.text(1),

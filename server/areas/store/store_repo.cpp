@@ -1,6 +1,7 @@
 #include "areas/store/store_repo.hpp"
 
 #include "core/money.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::store {
@@ -74,7 +75,7 @@ std::optional<StoreScope> scope_in_brand(soci::session& sql, const BrandScope& b
   sql << "SELECT COUNT(*) FROM stores WHERE id = :id AND brand_id = :b", soci::use(store_id),
       soci::use(brand_id), soci::into(count);
   if (count == 0) return std::nullopt;
-  return StoreScope::trusted(store_id, brand_id);
+  return TrustedScopes::store(store_id, brand_id);
 }
 
 void save_profile(soci::session& sql, const StoreScope& scope, const StoreRow& row,

@@ -4,6 +4,7 @@
 #include <soci/soci.h>
 
 #include "core/api_error.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/row_reader.hpp"
 #include "handler_fixture.hpp"
 #include "ledger/card_ledger.hpp"
@@ -23,8 +24,8 @@ class LedgerTest : public HandlerFixture {
     HandlerFixture::SetUp();
     owner_ = seed_brand("总店", "13900000001");
     other_ = seed_brand("别家", "13900000002");
-    store_ = StoreScope::trusted(owner_.store_id, owner_.brand_id);
-    elsewhere_ = StoreScope::trusted(other_.store_id, other_.brand_id);
+    store_ = TrustedScopes::store(owner_.store_id, owner_.brand_id);
+    elsewhere_ = TrustedScopes::store(other_.store_id, other_.brand_id);
     sql_ = std::make_unique<soci::session>(db_->pool());
   }
   void TearDown() override {
@@ -70,8 +71,8 @@ class LedgerTest : public HandlerFixture {
 
   Seeded owner_;
   Seeded other_;
-  StoreScope store_ = StoreScope::trusted(0, 0);
-  StoreScope elsewhere_ = StoreScope::trusted(0, 0);
+  StoreScope store_ = TrustedScopes::store(0, 0);
+  StoreScope elsewhere_ = TrustedScopes::store(0, 0);
   std::unique_ptr<soci::session> sql_;
   std::string last_message_;
 };

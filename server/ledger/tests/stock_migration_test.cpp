@@ -11,6 +11,7 @@
 #include <tuple>
 
 #include "core/crypto.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/migrate.hpp"
 #include "db/row_reader.hpp"
 #include "korva_source_dir.h"
@@ -117,7 +118,7 @@ TEST_F(StockMigration, KeepsEveryMovementAndCountsThem) {
   {
     WriteTx tx(sql, db_->dialect());
     const auto posted =
-        ledger::post_stock(tx, StoreScope::trusted(1, 1),
+        ledger::post_stock(tx, TrustedScopes::store(1, 1),
                            {.direction = ledger::Direction::kOut,
                             .sub_type = std::string(ledger::kStockDamage),
                             .occurred_at = 1700001000,

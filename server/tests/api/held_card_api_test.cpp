@@ -13,6 +13,7 @@
 #include "areas/card/card_sale.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 #include "ledger/card_ledger.hpp"
 
@@ -68,7 +69,7 @@ class HeldCardApi : public MemberApiTest {
     long long brand = 0;
     *sql << "SELECT id, brand_id FROM stores ORDER BY id LIMIT 1", soci::into(store),
         soci::into(brand);
-    return StoreScope::trusted(store, brand);
+    return TrustedScopes::store(store, brand);
   }
 
   korva::server::Dialect dialect() const {

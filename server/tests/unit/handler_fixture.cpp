@@ -7,6 +7,7 @@
 #include "areas/store/store_repo.hpp"
 #include "core/crypto.hpp"
 #include "core/session_store.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/migrate.hpp"
 
 namespace korva::server::testing {
@@ -100,7 +101,7 @@ Seeded HandlerFixture::seed_brand(const std::string& store_name, const std::stri
 
 std::int64_t HandlerFixture::add_store(std::int64_t brand_id, const std::string& name) {
   soci::session sql(db_->pool());
-  return store::create_store(sql, BrandScope::trusted(brand_id), name, std::nullopt, false, now_);
+  return store::create_store(sql, TrustedScopes::brand(brand_id), name, std::nullopt, false, now_);
 }
 
 Seeded HandlerFixture::add_staff(const Seeded& owner, std::int64_t store_id,
@@ -108,7 +109,7 @@ Seeded HandlerFixture::add_staff(const Seeded& owner, std::int64_t store_id,
                                  const std::vector<std::string>& permissions) {
   soci::session sql(db_->pool());
   const auto account = auth::create_account(
-      sql, StoreScope::trusted(store_id, owner.brand_id),
+      sql, TrustedScopes::store(store_id, owner.brand_id),
       {mobile, "员工", password_hash(), false, false, permissions, false}, now_);
   const auto session = create_session(sql, account, store_id, now_, settings_.session_ttl.count());
   return {owner.brand_id, store_id, account, session.token};

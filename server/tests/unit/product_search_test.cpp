@@ -7,6 +7,7 @@
 #include <string>
 
 #include "areas/product/product_query.hpp"
+#include "core/trusted_scopes.hpp"
 
 namespace korva::server::product {
 namespace {
@@ -97,7 +98,7 @@ TEST(ProductSearch, LikePatternEscapesWildcards) {
 }
 
 TEST(ProductListSql, UsesOnlyTheConditionsOfTheFilter) {
-  const auto store = StoreScope::trusted(7, 3);
+  const auto store = TrustedScopes::store(7, 3);
   const struct {
     ProductFilter filter;
     std::vector<std::string> present;
@@ -117,51 +118,53 @@ TEST(ProductListSql, UsesOnlyTheConditionsOfTheFilter) {
   for (const auto& c : cases) {
     const auto sql = list_sql(store, c.filter, SearchPlan{.pattern = like_pattern(c.filter.words)});
     for (const auto& text : c.present)
-      EXPECT_NE(sql.count.text.find(text), std::string::npos) << text;
+      EXPECT_NE(sql.count.text().find(text), std::string::npos) << text;
     for (const auto& text : c.absent)
-      EXPECT_EQ(sql.count.text.find(text), std::string::npos) << text;
-    EXPECT_EQ(sql.count.params.size(), c.params) << sql.count.text;
+      EXPECT_EQ(sql.count.text().find(text), std::string::npos) << text;
+    EXPECT_EQ(sql.count.params().size(), c.params) << sql.count.text();
     // The page adds its LIMIT and OFFSET.
-    EXPECT_EQ(sql.rows.params.size(), c.params + 2) << sql.rows.text;
+    EXPECT_EQ(sql.rows.params().size(), c.params + 2) << sql.rows.text();
   }
 }
 
 TEST(ProductListSql, AnExactGramCountsOnItsPostingList) {
-  const auto store = StoreScope::trusted(7, 3);
+  const auto store = TrustedScopes::store(7, 3);
   const SearchPlan plan{.exact = true, .grams = {42}, .pattern = like_pattern("洗发")};
   const auto alone = list_sql(store, ProductFilter{.words = "洗发"}, plan);
-  EXPECT_EQ(alone.count.text,
+  EXPECT_EQ(alone.count.text(),
             "SELECT COUNT(*) FROM product_search_grams g WHERE g.store_id = :p0 AND g.gram = :p1");
-  EXPECT_EQ(alone.rows.text.find("LIKE"), std::string::npos);
-  EXPECT_NE(alone.rows.text.find("ORDER BY g.product_id DESC"), std::string::npos);
+  EXPECT_EQ(alone.rows.text().find("LIKE"), std::string::npos);
+  EXPECT_NE(alone.rows.text().find("ORDER BY g.product_id DESC"), std::string::npos);
   // Another filter needs the items themselves, still without the final check.
   const auto typed = list_sql(store, ProductFilter{.type = 1, .words = "洗发"}, plan);
-  EXPECT_NE(typed.count.text.find("CROSS JOIN products p"), std::string::npos);
-  EXPECT_NE(typed.count.text.find("p.type = "), std::string::npos);
-  EXPECT_EQ(typed.count.text.find("LIKE"), std::string::npos);
+  EXPECT_NE(typed.count.text().find("CROSS JOIN products p"), std::string::npos);
+  EXPECT_NE(typed.count.text().find("p.type = "), std::string::npos);
+  EXPECT_EQ(typed.count.text().find("LIKE"), std::string::npos);
 }
 
 TEST(ProductListSql, GramSearchDrivesFromThePostingList) {
-  const auto store = StoreScope::trusted(7, 3);
+  const auto store = TrustedScopes::store(7, 3);
   ProductFilter filter{.words = "abcd", .page = 3, .page_size = 20};
   const SearchPlan plan{.grams = {11, 22, 33}, .pattern = like_pattern("abcd")};
   const auto sql = list_sql(store, filter, plan);
-  EXPECT_NE(sql.rows.text.find("FROM product_search_grams g CROSS JOIN products p"),
+  EXPECT_NE(sql.rows.text().find("FROM product_search_grams g CROSS JOIN products p"),
             std::string::npos);
-  EXPECT_NE(sql.rows.text.find("ORDER BY g.product_id DESC"), std::string::npos);
-  EXPECT_NE(sql.rows.text.find("EXISTS (SELECT 1 FROM product_search_grams h2"), std::string::npos);
+  EXPECT_NE(sql.rows.text().find("ORDER BY g.product_id DESC"), std::string::npos);
+  EXPECT_NE(sql.rows.text().find("EXISTS (SELECT 1 FROM product_search_grams h2"),
+            std::string::npos);
   // store (products), store + driver, store + gram per filter, the pattern, limit, offset.
-  ASSERT_EQ(sql.rows.params.size(), 1u + 2u + 4u + 1u + 2u);
-  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params[0]), 7);
-  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params[2]), 11);
-  EXPECT_EQ(std::get<std::string>(sql.rows.params[7]), "%abcd%");
-  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params[8]), 20);
-  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params[9]), 40);
+  ASSERT_EQ(sql.rows.params().size(), 1u + 2u + 4u + 1u + 2u);
+  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params()[0]), 7);
+  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params()[2]), 11);
+  EXPECT_EQ(std::get<std::string>(sql.rows.params()[7]), "%abcd%");
+  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params()[8]), 20);
+  EXPECT_EQ(std::get<std::int64_t>(sql.rows.params()[9]), 40);
   // Every placeholder has its value.
-  for (std::size_t i = 0; i < sql.rows.params.size(); ++i) {
-    EXPECT_NE(sql.rows.text.find(":p" + std::to_string(i)), std::string::npos) << i;
+  for (std::size_t i = 0; i < sql.rows.params().size(); ++i) {
+    EXPECT_NE(sql.rows.text().find(":p" + std::to_string(i)), std::string::npos) << i;
   }
-  EXPECT_EQ(sql.rows.text.find(":p" + std::to_string(sql.rows.params.size())), std::string::npos);
+  EXPECT_EQ(sql.rows.text().find(":p" + std::to_string(sql.rows.params().size())),
+            std::string::npos);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "core/fields.hpp"
+#include "core/trusted_scopes.hpp"
 #include "handler_fixture.hpp"
 #include "ledger/stock_ledger.hpp"
 
@@ -48,7 +49,7 @@ class ProductTest : public HandlerFixture {
 
   std::vector<MovementRow> movements(std::int64_t product_id) {
     soci::session sql(db_->pool());
-    return ledger::product_movements(sql, StoreScope::trusted(owner_.store_id, owner_.brand_id),
+    return ledger::product_movements(sql, TrustedScopes::store(owner_.store_id, owner_.brand_id),
                                      product_id);
   }
 

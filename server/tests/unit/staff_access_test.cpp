@@ -7,6 +7,7 @@
 
 #include "areas/commission/commission_calc.hpp"
 #include "core/permissions.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 #include "handler_fixture.hpp"
 #include "ledger/commission_ledger.hpp"
@@ -46,7 +47,7 @@ TEST_F(StaffAccess, OwnPerformanceOnlyPassesNoKeyedRoute) {
 TEST_F(StaffAccess, CommissionRecordsAreReversedOnce) {
   const auto owner = seed_brand("总店", "13900000001");
   const auto staff = add_staff(owner, owner.store_id, "13900000002", {});
-  const auto store = StoreScope::trusted(owner.store_id, owner.brand_id);
+  const auto store = TrustedScopes::store(owner.store_id, owner.brand_id);
   soci::session sql(db_->pool());
   const commission::Line line{10001,
                               0,
@@ -68,7 +69,7 @@ TEST_F(StaffAccess, CommissionRecordsAreReversedOnce) {
   };
   EXPECT_EQ(sums(), std::tuple(10001LL, 500LL + 500LL, 2LL));
   // Another store cannot reverse them.
-  const auto other = StoreScope::trusted(add_store(owner.brand_id, "分店"), owner.brand_id);
+  const auto other = TrustedScopes::store(add_store(owner.brand_id, "分店"), owner.brand_id);
   {
     WriteTx tx(sql, db_->dialect());
     EXPECT_EQ(ledger::reverse_commissions(tx, other, 70, now()), 0);

@@ -39,6 +39,7 @@
 #include "areas/member/member_repo.hpp"
 #include "areas/member/xlsx_reader.hpp"
 #include "core/crypto.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 #include "db/migrate.hpp"
 #include "tests/workbook_fixture.hpp"
@@ -49,6 +50,7 @@ using korva::server::BrandScope;
 using korva::server::Database;
 using korva::server::Dialect;
 using korva::server::StoreScope;
+using korva::server::TrustedScopes;
 using korva::server::WriteTx;
 namespace member = korva::server::member;
 using Clock = std::chrono::steady_clock;
@@ -119,7 +121,7 @@ StoreScope main_store(soci::session& sql) {
   long long brand_id = 0;
   sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1",
       soci::into(store_id), soci::into(brand_id);
-  return StoreScope::trusted(store_id, brand_id);
+  return TrustedScopes::store(store_id, brand_id);
 }
 
 // --- the server ------------------------------------------------------------------------------
@@ -377,7 +379,7 @@ ImportData import_data(int count) {
 // A fresh database with a brand, its store, an account and the two services of the counts.
 struct Fresh {
   std::unique_ptr<Database> db;
-  StoreScope store = StoreScope::trusted(0, 0);
+  StoreScope store = TrustedScopes::store(0, 0);
   std::int64_t account = 0;
   std::int64_t wash = 0;
   std::int64_t wax = 0;
@@ -420,7 +422,7 @@ Fresh fresh_db(const std::filesystem::path& dir, const std::string& pg_base, int
          "'打蜡', :c, :u) "
          "RETURNING id",
       soci::use(store), soci::use(now), soci::use(now), soci::into(wax);
-  f.store = StoreScope::trusted(store, brand);
+  f.store = TrustedScopes::store(store, brand);
   f.account = account;
   f.wash = wash;
   f.wax = wax;

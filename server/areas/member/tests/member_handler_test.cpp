@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/api_error.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/row_reader.hpp"
 #include "handler_fixture.hpp"
 #include "ledger/member_ledger.hpp"
@@ -200,7 +201,7 @@ TEST_F(MemberHandlerTest, ARowTheDatabaseRefusesFailsAloneAndTheOthersAreKept) {
 TEST_F(MemberHandlerTest, LedgersKeepTheFigureEqualToTheirSum) {
   const auto member_id = create_member("张三", "13800000001");
   soci::session sql(db_->pool());
-  const auto store = StoreScope::trusted(owner_.store_id, owner_.brand_id);
+  const auto store = TrustedScopes::store(owner_.store_id, owner_.brand_id);
   {
     WriteTx tx(sql, db_->dialect());
     EXPECT_EQ(ledger::append_balance(tx, store, member_id,
@@ -226,7 +227,7 @@ TEST_F(MemberHandlerTest, LedgersKeepTheFigureEqualToTheirSum) {
   const auto other = seed_brand("别家", "13900000002");
   try {
     WriteTx tx(sql, db_->dialect());
-    ledger::append_points(tx, StoreScope::trusted(other.store_id, other.brand_id), member_id,
+    ledger::append_points(tx, TrustedScopes::store(other.store_id, other.brand_id), member_id,
                           {"manual", 1, "", std::nullopt, std::nullopt, ""}, now());
     ADD_FAILURE() << "another brand moved the points";
   } catch (const ApiError& e) {
