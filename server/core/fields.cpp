@@ -5,6 +5,7 @@
 
 #include "core/api_error.hpp"
 #include "core/money.hpp"
+#include "core/validate.hpp"
 
 namespace korva::server {
 namespace {
@@ -165,6 +166,43 @@ std::optional<std::int64_t> Fields::discount(std::string_view key) const {
   }
   if (!per_mille) throw invalid("参数 " + name_of(key) + " 应为折扣（0 到 10 折，最多两位小数）");
   return per_mille;
+}
+
+namespace {
+
+constexpr std::size_t kUrlChars = 500;
+
+}  // namespace
+
+std::string Fields::image_url(std::string_view key, std::string_view label) const {
+  auto url = text(key, TextRule{.max_chars = kUrlChars, .label = label}).value_or("");
+  if (!url.empty() && !is_link_url(url))
+    throw invalid(std::string(label) + "应为 http(s) 图片地址");
+  return url;
+}
+
+std::vector<std::string> Fields::image_urls(std::string_view key, std::size_t max,
+                                            std::string_view label) const {
+  const auto* value = find(key);
+  if (value == nullptr || value->is_null()) return {};
+  if (!value->is_array()) throw invalid("参数 " + name_of(key) + " 应为数组");
+  if (value->size() > max)
+    throw invalid(std::string(label) + "最多 " + std::to_string(max) + " 张");
+  nlohmann::json urls = nlohmann::json::array();
+  for (const auto& element : *value) {
+    urls.push_back(element.is_object() && element.contains("url") ? element["url"] : element);
+  }
+  const std::string name(key);
+  const Fields flat(nlohmann::json{{name, std::move(urls)}}, path_);
+  auto list = flat.text_list(name, ListRule{.max_items = max, .label = label},
+                             TextRule{.max_chars = kUrlChars, .label = label});
+  std::vector<std::string> out;
+  for (auto& url : list.value_or(std::vector<std::string>{})) {
+    if (url.empty()) continue;
+    if (!is_link_url(url)) throw invalid(std::string(label) + "应为 http(s) 图片地址");
+    out.push_back(std::move(url));
+  }
+  return out;
 }
 
 std::optional<std::vector<std::string>> Fields::text_list(std::string_view key, ListRule list,

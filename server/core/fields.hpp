@@ -81,6 +81,15 @@ class Fields {
   [[nodiscard]] std::optional<std::pair<std::string, std::string>> date_range(
       std::string_view key, std::string_view label = {}) const;
 
+  // Picture addresses: an http(s) address or a path on this server ("/uploads/…"); anything
+  // else (javascript:, //host/…) is refused with "{label}应为 http(s) 图片地址".
+  // One address, "" when absent or empty.
+  [[nodiscard]] std::string image_url(std::string_view key, std::string_view label) const;
+  // A list of them ("{label}最多 N 张"); elements may be upload records carrying `url`, empty
+  // ones are dropped.
+  [[nodiscard]] std::vector<std::string> image_urls(std::string_view key, std::size_t max,
+                                                    std::string_view label) const;
+
   [[nodiscard]] std::optional<Fields> object(std::string_view key) const;
   [[nodiscard]] std::optional<std::vector<Fields>> objects(std::string_view key,
                                                            ListRule list = {}) const;

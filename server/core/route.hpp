@@ -21,6 +21,18 @@ enum class Access {
   kBrand,   // a session; the handler works on brand-wide rows only
 };
 
+// A record id a route reads from its input and looks up with the caller's scope: another
+// tenant's id answers "…不存在". server/tests/unit/cross_tenant_test.cpp aims every declared id
+// of every route at another brand's record (and, for store-owned tables, at another store's of
+// the same brand) and checks that nothing changed.
+struct RecordId {
+  std::string key;        // the input key ("id", "member_id"), or a JSON pointer into `with`
+                          // ("/products/0/product_id") for an id inside a list
+  std::string table;      // the table the record lives in: "products"
+  nlohmann::json with{};  // the rest of a call that reaches the look-up (a form's required
+                          // fields); the id goes in at `key`
+};
+
 // Returns the envelope's `data`; signals failures by throwing ApiError.
 using Handler = std::function<nlohmann::json(Ctx&)>;
 
@@ -36,6 +48,7 @@ struct Route {
   bool idempotent = false;          // safe to run again when the database was busy or deadlocked:
                                     // no effect outside its rolled-back transaction (no text
                                     // message sent, no file stored)
+  std::vector<RecordId> ids{};      // record ids it takes (see RecordId)
   Handler handler{};
 };
 

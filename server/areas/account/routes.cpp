@@ -12,6 +12,7 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/account/switch-store",
               .access = Access::kBrand,
               .brand_admin = true,
+              .ids = {{"store_id", "stores"}},
               .handler = switch_store});
 }
 

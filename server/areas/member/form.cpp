@@ -13,11 +13,6 @@ constexpr std::size_t kNameChars = 50;
 constexpr std::size_t kNumberChars = 20;
 constexpr std::size_t kRemarkChars = 180;
 
-std::string checked_avatar(std::string url) {
-  if (url.empty() || is_link_url(url)) return url;
-  throw invalid("头像应为 http(s) 图片地址");
-}
-
 int read_gender(const Fields& in) {
   const auto& raw = in.raw();
   const auto it = raw.find("gender");
@@ -49,8 +44,7 @@ nlohmann::json form(Ctx& ctx) {
 
   MemberProfile p;
   p.name = in.required_text("name", TextRule{.max_chars = kNameChars, .label = "会员姓名"});
-  p.avatar =
-      checked_avatar(in.text("avatar", TextRule{.max_chars = 500, .label = "头像"}).value_or(""));
+  p.avatar = in.image_url("avatar", "头像");
   p.gender = read_gender(in);
   const auto mobile = in.text("mobile", TextRule{.max_chars = 32, .label = "手机号"}).value_or("");
   if (id && !may_see && mobile == kMaskedMobile) {
@@ -68,7 +62,7 @@ nlohmann::json form(Ctx& ctx) {
   p.remark = in.text("remark", TextRule{.max_chars = kRemarkChars, .label = "备注"}).value_or("");
 
   auto& sql = ctx.db();
-  if (p.grade_id && !find_grade(sql, brand, *p.grade_id)) throw invalid("会员等级不存在");
+  if (p.grade_id && !find_grade(sql, brand, *p.grade_id)) throw not_found("会员等级不存在");
   std::int64_t saved = id.value_or(0);
   try {
     WriteTx tx(sql, ctx.dialect());

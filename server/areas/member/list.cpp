@@ -2,6 +2,7 @@
 #include "areas/member/member_json.hpp"
 #include "areas/member/member_keys.hpp"
 #include "core/local_time.hpp"
+#include "core/paging.hpp"
 #include "core/rate_limit.hpp"
 
 namespace korva::server::member {
@@ -11,9 +12,9 @@ nlohmann::json list(Ctx& ctx) {
   ListQuery query;
   query.trashed = in.flag("trashed").value_or(false);
   query.words = in.text("words", TextRule{.max_chars = 50, .label = "搜索词"}).value_or("");
-  query.page = in.integer("page", IntRule{.min = 1, .max = 1'000'000, .label = "页码"}).value_or(1);
-  query.page_size =
-      in.integer("pageSize", IntRule{.min = 1, .max = 1000, .label = "每页条数"}).value_or(10);
+  const auto paging = read_paging(in);
+  query.page = paging.page;
+  query.page_size = paging.size;
   const bool may_see = may_see_mobile(ctx);
   // Without member:phone a number is found only when typed in full, so the list cannot be
   // used to guess numbers digit by digit, and whole numbers only so many times an hour.
@@ -27,9 +28,8 @@ nlohmann::json list(Ctx& ctx) {
   }
 
   const auto page = member::list(ctx.db(), ctx.dialect(), ctx.brand(), query, ctx.now());
-  nlohmann::json rows = nlohmann::json::array();
-  for (const auto& row : page.rows) rows.push_back(member_json(ctx, row, may_see));
-  return {{"list", std::move(rows)}, {"total", page.total}, {"page", query.page}};
+  return page_json(paging, page.total, page.rows,
+                   [&](const auto& row) { return member_json(ctx, row, may_see); });
 }
 
 }  // namespace korva::server::member

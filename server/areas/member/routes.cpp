@@ -24,32 +24,39 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = with_trade({"member:list", "member:detail"}),
               .idempotent = true,
+              .ids = {{"id", "members"}},
               .handler = detail});
   // New members: the list and the picker; edits need member:detail (checked by the handler).
   routes.add({.path = "/api/store/member/form",
               .access = Access::kStore,
               .keys = with_trade({"member:list", "member:detail"}),
               .idempotent = true,
+              .ids = {{"id", "members", {{"name", "张三"}, {"mobile", "13800000001"}}},
+                      {"grade_id", "member_grades", {{"name", "张三"}, {"mobile", "13800000002"}}}},
               .handler = form});
   routes.add({.path = "/api/store/member/destroy",
               .access = Access::kStore,
               .keys = {"member:detail"},
               .idempotent = true,
+              .ids = {{"id", "members"}},
               .handler = destroy});
   routes.add({.path = "/api/store/member/restore",
               .access = Access::kStore,
               .keys = {"member:detail"},
               .idempotent = true,
+              .ids = {{"id", "members"}},
               .handler = restore});
   routes.add({.path = "/api/store/member/avatar",
               .access = Access::kStore,
               .keys = {"member:detail"},
               .multipart = true,
+              .ids = {{"id", "members"}},
               .handler = avatar});
   routes.add({.path = "/api/store/member/qrcode",
               .access = Access::kStore,
               .keys = {"member:list", "member:detail"},
               .idempotent = true,
+              .ids = {{"id", "members"}},
               .handler = qrcode});
   routes.add({.path = "/api/store/member/import",
               .access = Access::kStore,
@@ -73,16 +80,19 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/member/grade/detail",
               .access = Access::kStore,
               .idempotent = true,
+              .ids = {{"id", "member_grades"}},
               .handler = grade_detail});
   routes.add({.path = "/api/store/member/grade/form",
               .access = Access::kStore,
               .keys = {"member:detail"},
               .idempotent = true,
+              .ids = {{"id", "member_grades", {{"name", "金卡"}}}},
               .handler = grade_form});
   routes.add({.path = "/api/store/member/grade/destroy",
               .access = Access::kStore,
               .keys = {"member:detail"},
               .idempotent = true,
+              .ids = {{"id", "member_grades"}},
               .handler = grade_destroy});
 }
 

@@ -10,16 +10,20 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/product/detail",
               .access = Access::kStore,
               .idempotent = true,
+              .ids = {{"id", "products"}},
               .handler = detail});
   routes.add({.path = "/api/store/product/form",
               .access = Access::kStore,
               .keys = {"product:form"},
               .idempotent = true,
+              .ids = {{"id", "products", {{"type", 1}, {"name", "香皂"}}},
+                      {"category_id", "product_categories", {{"type", 1}, {"name", "香皂"}}}},
               .handler = form});
   routes.add({.path = "/api/store/product/destroy",
               .access = Access::kStore,
               .keys = {"product:form"},
               .idempotent = true,
+              .ids = {{"id", "products"}},
               .handler = destroy});
 
   routes.add({.path = "/api/store/product/category/list",
@@ -30,11 +34,13 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = {"product:category"},
               .idempotent = true,
+              .ids = {{"id", "product_categories", {{"name", "洗护"}}}},
               .handler = category_form});
   routes.add({.path = "/api/store/product/category/destroy",
               .access = Access::kStore,
               .keys = {"product:category"},
               .idempotent = true,
+              .ids = {{"id", "product_categories"}},
               .handler = category_destroy});
 
   // Units belong to the product form: whoever edits items keeps their units.
@@ -46,11 +52,13 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = {"product:form"},
               .idempotent = true,
+              .ids = {{"id", "product_units", {{"name", "瓶"}}}},
               .handler = unit_form});
   routes.add({.path = "/api/store/product/unit/destroy",
               .access = Access::kStore,
               .keys = {"product:form"},
               .idempotent = true,
+              .ids = {{"id", "product_units"}},
               .handler = unit_destroy});
 }
 

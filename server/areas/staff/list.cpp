@@ -1,6 +1,7 @@
 #include "areas/staff/staff.hpp"
 #include "areas/staff/staff_json.hpp"
 #include "areas/staff/staff_repo.hpp"
+#include "core/paging.hpp"
 
 namespace korva::server::staff {
 
@@ -9,20 +10,14 @@ namespace korva::server::staff {
 nlohmann::json list(Ctx& ctx) {
   const auto& in = ctx.in();
   StaffFilter filter;
-  filter.page =
-      in.integer("page", IntRule{.min = 1, .max = 1'000'000, .label = "页码"}).value_or(1);
-  filter.page_size =
-      in.integer("pageSize", IntRule{.min = 1, .max = 1000, .label = "每页条数"}).value_or(20);
+  const auto paging = read_paging(in, 20);
+  filter.page = paging.page;
+  filter.page_size = paging.size;
   filter.name = in.text("name", TextRule{.max_chars = 30, .label = "名称"}).value_or("");
   const auto page = list_staff(ctx.db(), ctx.store(), filter);
-  nlohmann::json rows = nlohmann::json::array();
   const bool with_permissions = ctx.caller().holds("staff:form");
-  for (const auto& row : page.rows) rows.push_back(staff_json(row, with_permissions));
-  nlohmann::json out = nlohmann::json::object();
-  out.emplace("list", std::move(rows));
-  out.emplace("total", page.total);
-  out.emplace("page", filter.page);
-  return out;
+  return page_json(paging, page.total, page.rows,
+                   [&](const auto& row) { return staff_json(row, with_permissions); });
 }
 
 }  // namespace korva::server::staff

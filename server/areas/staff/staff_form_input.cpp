@@ -4,13 +4,11 @@
 #include "core/validate.hpp"
 
 namespace korva::server::staff {
-
 StaffInput read_staff_form(const Fields& in) {
   StaffInput out;
   auto& f = out.fields;
   f.name = in.required_text("name", TextRule{.max_chars = kNameMax, .label = "员工姓名"});
-  f.avatar = in.text("avatar", TextRule{.max_chars = 500, .label = "头像"}).value_or("");
-  if (!f.avatar.empty() && !is_link_url(f.avatar)) throw invalid("头像地址无效");
+  f.avatar = in.image_url("avatar", "头像");
   f.mobile = in.text("mobile", TextRule{.max_chars = 32, .label = "手机号"}).value_or("");
   if (!f.mobile.empty() && !is_mobile(f.mobile)) throw invalid("请输入正确的11位手机号");
   const auto job = in.integer("job_id", IntRule{.min = 0, .label = "岗位"}).value_or(0);

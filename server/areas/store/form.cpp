@@ -8,33 +8,6 @@ namespace {
 
 constexpr std::size_t kMaxImages = 5;
 
-// Empty, an http(s) address or a path on this server.
-std::string checked_url(std::string url, std::string_view label) {
-  if (url.empty() || is_link_url(url)) return url;
-  throw invalid(std::string(label) + "应为 http(s) 图片地址");
-}
-
-// An array of addresses; elements may also be upload records carrying `url`.
-std::vector<std::string> image_list(const Fields& in) {
-  const auto& raw = in.raw();
-  const auto it = raw.find("images");
-  if (it == raw.end() || it->is_null()) return {};
-  if (!it->is_array()) throw invalid("参数 images 应为数组");
-  if (it->size() > kMaxImages) throw invalid("门店图片最多 5 张");
-  nlohmann::json urls = nlohmann::json::array();
-  for (const auto& element : *it) {
-    urls.push_back(element.is_object() && element.contains("url") ? element["url"] : element);
-  }
-  const Fields flat(nlohmann::json{{"images", urls}});
-  auto list = flat.text_list("images", ListRule{.max_items = kMaxImages, .label = "门店图片"},
-                             TextRule{.max_chars = 500});
-  std::vector<std::string> out;
-  for (auto& url : *list) {
-    if (!url.empty()) out.push_back(checked_url(std::move(url), "门店图片"));
-  }
-  return out;
-}
-
 }  // namespace
 
 // The form sends the whole record: a key it leaves out clears that field. The balance,
@@ -43,8 +16,7 @@ nlohmann::json form(Ctx& ctx) {
   const auto& in = ctx.in();
   StoreRow row;
   row.name = in.required_text("name", TextRule{.max_chars = 30, .label = "店铺名称"});
-  row.avatar = checked_url(
-      in.text("avatar", TextRule{.max_chars = 500, .label = "头像"}).value_or(""), "头像");
+  row.avatar = in.image_url("avatar", "头像");
   row.industry_id = in.id("industry_id", "行业");
   if (row.industry_id && !industry_exists(ctx.db(), *row.industry_id)) throw invalid("请选择行业");
   row.province = in.text("province", TextRule{.max_chars = 20, .label = "省份"}).value_or("");
@@ -60,11 +32,8 @@ nlohmann::json form(Ctx& ctx) {
   }
   row.contact_wechat =
       in.text("contact_wechat", TextRule{.max_chars = 50, .label = "联系微信"}).value_or("");
-  row.official_account_qrcode = checked_url(
-      in.text("official_account_qrcode", TextRule{.max_chars = 500, .label = "公众号二维码"})
-          .value_or(""),
-      "公众号二维码");
-  row.images = image_list(in);
+  row.official_account_qrcode = in.image_url("official_account_qrcode", "公众号二维码");
+  row.images = in.image_urls("images", kMaxImages, "门店图片");
   row.introduction =
       in.text("introduction", TextRule{.max_chars = 180, .multiline = true, .label = "门店简介"})
           .value_or("");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "core/api_error.hpp"
+#include "core/paging.hpp"
 
 namespace korva::server {
 namespace {
@@ -144,6 +145,58 @@ TEST(Fields, ListLimits) {
   EXPECT_EQ(error_of([&] { (void)in.integer_list("ids", {.max_items = 2, .label = "商品"}); }),
             "商品最多 2 项");
   EXPECT_EQ(*in.text_list("names"), (std::vector<std::string>{"a", "b"}));
+}
+
+TEST(Fields, ImageAddresses) {
+  const struct {
+    json images;
+    std::vector<std::string> urls;
+    const char* error;
+  } cases[] = {
+      {nullptr, {}, ""},
+      {json::array(), {}, ""},
+      {{"https://a.example/1.png", "", "/uploads/2.png", {{"url", "http://b.example/3.png"}}},
+       {"https://a.example/1.png", "/uploads/2.png", "http://b.example/3.png"},
+       ""},
+      {{"javascript:alert(1)"}, {}, "图片应为 http(s) 图片地址"},
+      {{"//evil.example/x.png"}, {}, "图片应为 http(s) 图片地址"},
+      {{"ftp://a.example/x.png"}, {}, "图片应为 http(s) 图片地址"},
+      {{"/a", "/b", "/c", "/d", "/e"}, {}, "图片最多 4 张"},
+      {"/a", {}, "参数 images 应为数组"},
+      {{12}, {}, "参数 images[0] 应为文本"},
+      {{std::string(501, 'a')}, {}, "图片最多 500 个字符"},
+  };
+  for (const auto& c : cases) {
+    const Fields in(json{{"images", c.images}});
+    std::vector<std::string> urls;
+    EXPECT_EQ(error_of([&] { urls = in.image_urls("images", 4, "图片"); }), c.error)
+        << c.images.dump();
+    EXPECT_EQ(urls, c.urls) << c.images.dump();
+  }
+  const Fields one(json{{"avatar", "data:image/png;base64,AAAA"}, {"logo", "/uploads/l.png"}});
+  EXPECT_EQ(error_of([&] { (void)one.image_url("avatar", "头像"); }), "头像应为 http(s) 图片地址");
+  EXPECT_EQ(one.image_url("logo", "标志"), "/uploads/l.png");
+  EXPECT_EQ(one.image_url("missing", "标志"), "");
+}
+
+TEST(Fields, Paging) {
+  EXPECT_EQ(read_paging(Fields(json::object())).page, 1);
+  EXPECT_EQ(read_paging(Fields(json::object())).size, 10);
+  EXPECT_EQ(read_paging(Fields(json::object()), 20).size, 20);
+  const auto read = read_paging(Fields(json{{"page", "3"}, {"pageSize", 1000}}));
+  EXPECT_EQ(read.page, 3);
+  EXPECT_EQ(read.size, 1000);
+  EXPECT_EQ(error_of([] {
+              (void)read_paging(Fields(json{{"pageSize", 1001}}));
+            }),
+            "每页条数应在 1 到 1000 之间");
+  EXPECT_EQ(error_of([] {
+              (void)read_paging(Fields(json{{"page", 0}}));
+            }),
+            "页码应在 1 到 1000000 之间");
+  const std::vector<int> rows{4, 5};
+  EXPECT_EQ(page_json(read, 12, rows, [](int row) { return row * 2; }),
+            (json{{"list", {8, 10}}, {"total", 12}, {"page", 3}}));
 }
 
 TEST(Fields, Utf8Helpers) {

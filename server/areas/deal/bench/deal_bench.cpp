@@ -37,6 +37,7 @@
 
 #include "areas/deal/deal_inputs.hpp"
 #include "areas/deal/order_writer.hpp"
+#include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 
 namespace {
@@ -247,7 +248,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   auto& db = **pool;
-  const auto store = StoreScope::trusted(1, 1);
+  const auto store = TrustedScopes::store(1, 1);
   const auto request_json = nlohmann::json::parse(trade(5, true));
   const korva::server::Fields fields(request_json);
   const auto request = deal::read_normal(fields);

@@ -62,7 +62,7 @@ TEST_F(MemberApi, FormRefusesValuesOutsideTheRules) {
       {{{"name", "甲"}, {"mobile", "13912345678"}, {"birthday", "1990-02-30"}},
        400,
        "参数 birthday 应为日期（YYYY-MM-DD）"},
-      {{{"name", "甲"}, {"mobile", "13912345678"}, {"grade_id", 999}}, 400, "会员等级不存在"},
+      {{{"name", "甲"}, {"mobile", "13912345678"}, {"grade_id", 999}}, 404, "会员等级不存在"},
       {{{"name", "甲"}, {"mobile", "13912345678"}, {"avatar", "javascript:alert(1)"}},
        400,
        "头像应为 http(s) 图片地址"},

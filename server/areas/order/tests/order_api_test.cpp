@@ -8,7 +8,7 @@
 #include <random>
 #include <thread>
 
-#include "deal_api_fixture.hpp"
+#include "areas/deal/tests/deal_api_fixture.hpp"
 
 namespace korva::apitest {
 namespace {
