@@ -42,6 +42,7 @@ namespace {
 
 using korva::server::Database;
 using korva::server::StoreScope;
+using korva::server::TrustedScopes;
 namespace product = korva::server::product;
 namespace stock = korva::server::stock;
 using Clock = std::chrono::steady_clock;

@@ -116,9 +116,7 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
     plan = product::plan_search(queries, store, filter.words);
     if (plan.nothing) return page;
   }
-  const auto matching = [&](Query& ids) {
-    product::matching_ids(ids, store, filter.words, plan);
-  };
+  const auto matching = [&](Query& ids) { product::matching_ids(ids, store, filter.words, plan); };
 
   // The count comes from the items' movement counts: one row per item, not per movement.
   Query count("SELECT COALESCE(SUM(");
@@ -135,7 +133,8 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
       "SELECT m.id, d.order_no, m.direction, m.sub_type, m.occurred_at, m.operator_name, "
       "m.quantity, m.price_cents, m.stock_after, m.remark, m.product_id, p.name");
   rows.from("stock_movements m", store)
-      .join("JOIN stock_documents d ON d.id = m.document_id JOIN products p ON p.id = m.product_id");
+      .join(
+          "JOIN stock_documents d ON d.id = m.document_id JOIN products p ON p.id = m.product_id");
   if (filter.product_id) {
     rows.where("m.product_id = ").value(*filter.product_id);
   } else if (by_words) {

@@ -69,7 +69,7 @@ class HeldCardApi : public MemberApiTest {
     long long brand = 0;
     *sql << "SELECT id, brand_id FROM stores ORDER BY id LIMIT 1", soci::into(store),
         soci::into(brand);
-    return TrustedScopes::store(store, brand);
+    return server::TrustedScopes::store(store, brand);
   }
 
   korva::server::Dialect dialect() const {

@@ -44,6 +44,7 @@ namespace {
 
 using korva::server::Database;
 using korva::server::StoreScope;
+using korva::server::TrustedScopes;
 namespace deal = korva::server::deal;
 using Clock = std::chrono::steady_clock;
 
