@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "korva_source_dir.h"
+
 namespace korva::server {
 namespace {
 
