@@ -4,6 +4,7 @@
 #include "areas/order/order_repo.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
+#include "core/paging.hpp"
 
 namespace korva::server::order {
 
@@ -32,10 +33,9 @@ nlohmann::json list(Ctx& ctx) {
     if (!filter.created) throw invalid("开单时间不正确");
   }
   filter.member_id = in.id("member_id", "会员");
-  filter.page =
-      in.integer("page", IntRule{.min = 1, .max = 1'000'000, .label = "页码"}).value_or(1);
-  filter.page_size =
-      in.integer("pageSize", IntRule{.min = 1, .max = 1000, .label = "每页条数"}).value_or(10);
+  const auto paging = read_paging(in);
+  filter.page = paging.page;
+  filter.page_size = paging.size;
 
   auto& sql = ctx.db();
   const auto page = list_orders(ctx.services.db, sql, ctx.store(), filter);
@@ -43,13 +43,8 @@ nlohmann::json list(Ctx& ctx) {
   for (const auto& row : page.rows) ids.push_back(row.id);
   const auto lines = order_lines(sql, ctx.store(), ids);
   const JsonOptions options{.may_see_mobile = may_see, .timezone = ctx.caller().timezone()};
-  nlohmann::json rows = nlohmann::json::array();
-  for (const auto& row : page.rows) rows.push_back(order_json(row, lines, options));
-  nlohmann::json out = nlohmann::json::object();
-  out.emplace("list", std::move(rows));
-  out.emplace("total", page.total);
-  out.emplace("page", filter.page);
-  return out;
+  return page_json(paging, page.total, page.rows,
+                   [&](const OrderRow& row) { return order_json(row, lines, options); });
 }
 
 }  // namespace korva::server::order

@@ -19,6 +19,8 @@ namespace {
 // Tables whose rows a refused request may still write: sessions and sign-in bookkeeping.
 const std::set<std::string> kBookkeeping{"sessions", "login_failures", "captchas", "verify_codes",
                                          "schema_migrations"};
+// Store-owned tables that also name the store's brand.
+const std::set<std::string> kStoreOwnedNamingBrand{"orders"};
 
 class CrossTenantTest : public HandlerFixture {
  protected:
@@ -43,6 +45,20 @@ class CrossTenantTest : public HandlerFixture {
                                    {"valid_type", 1}});
     const auto job = id_of("/api/store/job/form", {{"name", "收银"}});
     id_of("/api/store/staff/form", {{"name", "李四"}, {"mobile", "13700000009"}, {"job_id", job}});
+    const auto sale = post("/api/store/deal/fastConsume",
+                           {{"member", {{"name", "散客"}, {"mobile", "-"}}},
+                            {"name", "快捷收款"},
+                            {"price", "10"},
+                            {"original_price", "10"},
+                            {"staffs", nlohmann::json::array()},
+                            {"payment", {{"id", 1}, {"name", "现金"}}},
+                            {"submit", true},
+                            {"use_integral", 0},
+                            {"coupon_id", 0},
+                            {"images", nlohmann::json::array()},
+                            {"remark", ""}},
+                           token);
+    EXPECT_EQ(code_of(sale), 0) << sale.dump();
   }
 
   std::vector<std::string> columns(soci::session& sql, const std::string& table) {
@@ -93,7 +109,7 @@ class CrossTenantTest : public HandlerFixture {
   Target target(const std::string& table, const Seeded& victim) {
     soci::session sql(db_->pool());
     Target out;
-    out.store_owned = !has_column(sql, table, "brand_id");
+    out.store_owned = kStoreOwnedNamingBrand.contains(table) || !has_column(sql, table, "brand_id");
     const std::string owner = out.store_owned ? "store_id" : "brand_id";
     std::string query =
         "SELECT COALESCE(MAX(id), 0) FROM \"" + table + "\" WHERE " + owner + " = :o";
@@ -175,9 +191,9 @@ TEST_F(CrossTenantTest, EveryDeclaredIdOfAnotherTenantIsNotFoundAndChangesNothin
       }
     }
   }
-  // The routes of the catalogue, members, cards, staff and stores declare their ids.
+  // The routes of the catalogue, members, cards, staff, orders and stores declare their ids.
   for (const auto* table : {"products", "product_categories", "product_units", "members",
-                            "member_grades", "cards", "accounts", "jobs", "stores"}) {
+                            "member_grades", "cards", "accounts", "jobs", "stores", "orders"}) {
     EXPECT_TRUE(tables.contains(table)) << "no route declares an id of " << table;
   }
   EXPECT_GT(aimed, 0u);
