@@ -25,7 +25,8 @@ std::int64_t create_member(WriteTx& tx, const StoreScope& store, const ResolvedM
     const auto id = member::insert(tx.sql(), store, profile, now);
     savepoint.release();
     return id;
-  } catch (const soci::soci_error&) {
+  } catch (const soci::soci_error& e) {
+    if (is_transient(e)) throw;
     if (const auto id = member::live_with_mobile(tx.sql(), store.brand(), typed.mobile)) return *id;
     throw;
   }

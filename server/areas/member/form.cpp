@@ -73,7 +73,8 @@ nlohmann::json form(Ctx& ctx) {
       saved = insert(sql, ctx.store(), p, ctx.now());
     }
     tx.commit();
-  } catch (const soci::soci_error&) {
+  } catch (const soci::soci_error& e) {
+    if (is_transient(e)) throw;
     // Another request took the number between the check and the write (PostgreSQL).
     check_taken(sql, brand, p, saved);
     throw;

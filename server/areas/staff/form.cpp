@@ -77,7 +77,8 @@ nlohmann::json form(Ctx& ctx) {
   std::int64_t saved = 0;
   try {
     saved = save(ctx, id, input, hash);
-  } catch (const soci::soci_error&) {
+  } catch (const soci::soci_error& e) {
+    if (is_transient(e)) throw;
     // Two accounts given one mobile at the same moment: the unique index stops the second.
     if (!input.fields.mobile.empty() && mobile_owner(ctx.db(), input.fields.mobile) != id)
       throw conflict(kMobileTaken);
