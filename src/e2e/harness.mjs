@@ -6,7 +6,8 @@
 //   await shell.stop();
 //
 // Each shell gets its own X display (Xvfb, unless KORVA_E2E_DISPLAY names one), its own
-// WebKitWebDriver on a free port, a private XDG_DATA_HOME and a captured standard output.
+// WebKitWebDriver on a free port, a private XDG_DATA_HOME and XDG_CONFIG_HOME (so the settings
+// of the machine's user never reach a test) and a captured standard output.
 // Everything started here is stopped by its own pid.
 import { spawn } from 'node:child_process';
 import { readdirSync, readFileSync } from 'node:fs';
@@ -39,7 +40,8 @@ export function freePort() {
 }
 
 // WebKit's helper processes may still be finishing writes when the shell is gone.
-const removeDir = (dir) => rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+const removeDir = (dir) =>
+  rm(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -122,6 +124,8 @@ async function waitForDriver(url, child, timeoutMs = 15000) {
  * options.binary   the shell executable (default: shellBinary())
  * options.env      extra environment for the shell (KORVA_DESKTOP_AUTO_UPDATE defaults to "0")
  * options.dataHome an XDG_DATA_HOME to use (default: a fresh private folder, removed at stop)
+ * options.configHome an XDG_CONFIG_HOME to use, where the shell keeps its settings (default: a
+ *                  fresh private folder, removed at stop)
  * options.args     extra command-line arguments for the shell
  * options.automation false: start the shell without --automation (the session cannot start)
  */
@@ -129,7 +133,15 @@ export async function startShell(options = {}) {
   const binary = options.binary || shellBinary();
   const ownData = !options.dataHome;
   const dataHome = options.dataHome || (await mkdtemp(path.join(os.tmpdir(), 'korva-e2e-data-')));
+  const ownConfig = !options.configHome;
+  const configHome =
+    options.configHome || (await mkdtemp(path.join(os.tmpdir(), 'korva-e2e-config-')));
   const cacheHome = await mkdtemp(path.join(os.tmpdir(), 'korva-e2e-cache-'));
+  const removeOwnDirs = async () => {
+    if (ownData) await removeDir(dataHome);
+    if (ownConfig) await removeDir(configHome);
+    await removeDir(cacheHome);
+  };
   const started = [];
   const lines = [];
   const waiters = [];
@@ -158,6 +170,7 @@ export async function startShell(options = {}) {
       ...process.env,
       DISPLAY: display,
       XDG_DATA_HOME: dataHome,
+      XDG_CONFIG_HOME: configHome,
       XDG_CACHE_HOME: cacheHome,
       GTK_A11Y: 'none',
       NO_AT_BRIDGE: '1',
@@ -194,7 +207,10 @@ export async function startShell(options = {}) {
         browserName: 'korva-store-admin',
         'webkitgtk:browserOptions': {
           binary,
-          args: [...(options.automation === false ? [] : ['--automation']), ...(options.args || [])],
+          args: [
+            ...(options.automation === false ? [] : ['--automation']),
+            ...(options.args || []),
+          ],
         },
       })
       .build();
@@ -203,6 +219,7 @@ export async function startShell(options = {}) {
     return {
       driver,
       dataHome,
+      configHome,
       display,
       /** Every line the shell wrote to standard output so far. */
       logs: () => [...lines],
@@ -229,7 +246,11 @@ export async function startShell(options = {}) {
           };
           const timer = setTimeout(() => {
             waiters.splice(waiters.indexOf(waiter), 1);
-            reject(new Error(`no log line ${expected} within ${timeoutMs} ms; got:\n${lines.join('\n')}`));
+            reject(
+              new Error(
+                `no log line ${expected} within ${timeoutMs} ms; got:\n${lines.join('\n')}`,
+              ),
+            );
           }, timeoutMs);
           waiters.push(waiter);
         });
@@ -243,14 +264,12 @@ export async function startShell(options = {}) {
           /* the session may already be gone */
         }
         for (const child of started.reverse()) await killTree(child);
-        if (ownData) await removeDir(dataHome);
-        await removeDir(cacheHome);
+        await removeOwnDirs();
       },
     };
   } catch (error) {
     for (const child of started.reverse()) await killTree(child);
-    if (ownData) await removeDir(dataHome);
-    await removeDir(cacheHome);
+    await removeOwnDirs();
     throw error;
   }
 }

@@ -85,14 +85,17 @@ async function waitUntilUp(base, child, log) {
   throw new Error(`korva-server did not answer on ${base}:\n${log.join('')}`);
 }
 
-/** Starts `korva-server serve` on `listen` (HOST:PORT) with the demo brand. */
-export async function startStoreServer(listen) {
+/**
+ * Starts `korva-server serve` on `listen` (HOST:PORT) with the demo brand, whose accounts sign
+ * in with `options.password` (default DEMO_PASSWORD).
+ */
+export async function startStoreServer(listen, { password = DEMO_PASSWORD } = {}) {
   const binary = serverBinary();
   const dataDir = await mkdtemp(path.join(os.tmpdir(), 'korva-e2e-store-'));
   let child;
   try {
     runOnce(binary, ['migrate', '--data-dir', dataDir]);
-    runOnce(binary, ['seed-demo', '--data-dir', dataDir, '--password', DEMO_PASSWORD]);
+    runOnce(binary, ['seed-demo', '--data-dir', dataDir, '--password', password]);
     const log = [];
     child = spawn(binary, ['serve', '--data-dir', dataDir, '--listen', listen], {
       stdio: ['ignore', 'pipe', 'pipe'],

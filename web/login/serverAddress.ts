@@ -65,8 +65,15 @@ export const PROBE_PATH = '/api/common/config';
 export const PROBE_TIMEOUT_MS = 8000;
 
 /**
- * Asks the server at `address` for its public configuration, as the interface will: resolves
- * when it answers the envelope with code 0, rejects with the reason shown under the field.
+ * Codes of the envelope that a store server answers this path with: 0 with a session, 401
+ * ("请先登录") without one, as on the login screen, where the dialog asks.
+ */
+const PROBE_CODES: readonly unknown[] = [0, 401];
+
+/**
+ * Asks the server at `address` for its configuration, as the interface will: resolves when it
+ * answers the store server's envelope (code 0, or 401 to a caller not signed in yet), rejects
+ * with the reason shown under the field.
  */
 export async function probeServer(
   address: string,
@@ -98,7 +105,13 @@ export async function probeServer(
   } catch {
     throw new Error('该地址不是柯沃掌柜服务器');
   }
-  if (!body || typeof body !== 'object' || (body as { code?: unknown }).code !== 0) {
+  const envelope = body as { code?: unknown; msg?: unknown } | null;
+  if (
+    !envelope ||
+    typeof envelope !== 'object' ||
+    !PROBE_CODES.includes(envelope.code) ||
+    typeof envelope.msg !== 'string'
+  ) {
     throw new Error('该地址不是柯沃掌柜服务器');
   }
 }

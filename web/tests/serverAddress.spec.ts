@@ -69,8 +69,15 @@ describe('test request before saving', () => {
         new Response(typeof body === 'string' ? body : JSON.stringify(body), { status }),
       );
 
-  it('passes when the server answers its configuration', async () => {
-    const fetcher = answer(200, { code: 0, msg: 'ok', data: {} });
+  it.each([
+    ['its configuration', { code: 0, msg: 'ok', data: {} }],
+    // The login screen has no session: the store server answers its sign-in envelope.
+    [
+      'the sign-in request to a caller without a session',
+      { code: 401, msg: '请先登录', data: null },
+    ],
+  ])('passes when the server answers %s', async (_what, body) => {
+    const fetcher = answer(200, body);
     await expect(probeServer('http://10.0.0.2:8080', fetcher)).resolves.toBeUndefined();
     expect(fetcher.mock.calls[0][0]).toBe('http://10.0.0.2:8080' + PROBE_PATH);
   });
@@ -79,6 +86,7 @@ describe('test request before saving', () => {
     ['an error status', () => answer(502, 'bad gateway'), 'HTTP 502'],
     ['another program', () => answer(200, '<html>router</html>'), '不是柯沃掌柜服务器'],
     ['another envelope', () => answer(200, { code: 404, msg: 'x' }), '不是柯沃掌柜服务器'],
+    ['a code without a message', () => answer(200, { code: 401 }), '不是柯沃掌柜服务器'],
     [
       'no connection',
       () => vi.fn().mockRejectedValue(new TypeError('Failed to fetch')),

@@ -72,10 +72,10 @@ export function textOf(driver, selector) {
 }
 
 /** Signs the demo brand's administrator in through the login form. */
-export async function logIn(driver) {
+export async function logIn(driver, { password = DEMO_PASSWORD } = {}) {
   await waitFor(driver, async () => (await pathname(driver)) === '/login', 'no login screen');
   await typeInto(driver, 'input[placeholder="请输入手机号"]', ADMIN_MOBILE);
-  await typeInto(driver, 'input[placeholder="请输入密码"]', DEMO_PASSWORD);
+  await typeInto(driver, 'input[placeholder="请输入密码"]', password);
   await clickOn(driver, '[data-testid="login-submit"]');
   await waitFor(
     driver,
