@@ -12,6 +12,7 @@
 #include "areas/order/order.hpp"
 #include "areas/points/points.hpp"
 #include "areas/product/product.hpp"
+#include "areas/receipt/receipt.hpp"
 #include "areas/staff/staff.hpp"
 #include "areas/stock/stock.hpp"
 #include "areas/store/store.hpp"
@@ -39,6 +40,7 @@ RouteTable build_routes(const Settings& settings) {
   points::add_routes(routes);
   deal::add_routes(routes);
   order::add_routes(routes);
+  receipt::add_routes(routes);
   return routes;
 }
 

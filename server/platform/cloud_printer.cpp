@@ -1,5 +1,6 @@
 #include "platform/cloud_printer.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <mutex>
@@ -17,6 +18,16 @@ std::mutex& outbox_mutex() {
 }  // namespace
 
 OutboxCloudPrinter::OutboxCloudPrinter(std::filesystem::path file) : file_(std::move(file)) {}
+
+korva::Result<PrinterStatus> OutboxCloudPrinter::bind(const std::string& sn) {
+  const auto alnum = [](char c) {
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  };
+  if (sn.size() < 6 || sn.size() > 32 || !std::all_of(sn.begin(), sn.end(), alnum)) {
+    return korva::fail("SN码应为 6–32 位字母或数字");
+  }
+  return PrinterStatus::kNormal;
+}
 
 korva::Status OutboxCloudPrinter::print(const CloudPrintJob& job) {
   const auto now = std::chrono::duration_cast<std::chrono::seconds>(

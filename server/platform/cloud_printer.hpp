@@ -1,8 +1,10 @@
 #pragma once
 // Cloud receipt printers, reached through their vendor's service by the printer's serial
-// number (SN). A driver hides the vendor; the development driver appends each job as one JSON
-// line to <data-dir>/cloud-print-outbox.jsonl (`sn`, `order_number`, `text`, `printed_at`),
-// where tests and developers read what would have been printed. No vendor is faked.
+// number (SN). A driver hides the vendor; the development driver accepts any SN of 6–32
+// letters and digits as a printer in order and appends each job as one JSON line to
+// <data-dir>/cloud-print-outbox.jsonl (`sn`, `order_number`, `text`, `printed_at`), where
+// tests and developers read what would have been printed. No vendor is faked.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -17,9 +19,15 @@ struct CloudPrintJob {
   std::string text;          // the rendered receipt, one line per printed line
 };
 
+// What the printer's service last said of a printer.
+enum class PrinterStatus : std::int64_t { kOffline = 0, kNormal = 1, kFault = 2 };
+
 class CloudPrinter {
  public:
   virtual ~CloudPrinter() = default;
+  // Registers the printer with the service before a store binds it; answers its state, or
+  // the message to show when the service refuses the SN.
+  virtual korva::Result<PrinterStatus> bind(const std::string& sn) = 0;
   // Hands the job to the printer's service; a failure carries the message to show.
   virtual korva::Status print(const CloudPrintJob& job) = 0;
 };
@@ -27,6 +35,7 @@ class CloudPrinter {
 class OutboxCloudPrinter final : public CloudPrinter {
  public:
   explicit OutboxCloudPrinter(std::filesystem::path file);
+  korva::Result<PrinterStatus> bind(const std::string& sn) override;
   korva::Status print(const CloudPrintJob& job) override;
 
  private:

@@ -219,14 +219,4 @@ bool mark_deleted(WriteTx& tx, const StoreScope& store, std::int64_t id, std::in
   return tx.sql().got_data();
 }
 
-std::optional<BoundPrinter> bound_printer(soci::session& sql, const StoreScope& store) {
-  const long long store_id = store.store_id();
-  soci::row raw;
-  sql << "SELECT id, name, sn FROM cloud_printers WHERE store_id = :store",
-      soci::use(store_id, "store"), soci::into(raw);
-  if (!sql.got_data()) return std::nullopt;
-  const RowReader r(raw);
-  return BoundPrinter{r.integer(0), r.text(1), r.text(2)};
-}
-
 }  // namespace korva::server::order

@@ -108,11 +108,4 @@ bool mark_refunded(WriteTx& tx, const StoreScope& store, std::int64_t id, std::i
 // Soft-deletes a refunded order; false when it is not a live refunded order of the store.
 bool mark_deleted(WriteTx& tx, const StoreScope& store, std::int64_t id, std::int64_t now);
 
-struct BoundPrinter {
-  std::int64_t id = 0;
-  std::string name{};
-  std::string sn{};
-};
-std::optional<BoundPrinter> bound_printer(soci::session& sql, const StoreScope& store);
-
 }  // namespace korva::server::order

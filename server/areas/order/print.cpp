@@ -1,6 +1,7 @@
 #include "areas/order/order.hpp"
 #include "areas/order/order_repo.hpp"
 #include "areas/order/receipt_text.hpp"
+#include "areas/receipt/cloud_printers.hpp"
 #include "core/api_error.hpp"
 #include "platform/cloud_printer.hpp"
 
@@ -23,7 +24,7 @@ nlohmann::json print(Ctx& ctx) {
   const auto store = ctx.store();
   const auto row = find_order(sql, store, id);
   if (!row) throw not_found("订单不存在");
-  const auto printer = bound_printer(sql, store);
+  const auto printer = receipt::bound_printer(sql, store);
   if (!printer) throw refused("未设置云打印机");
   const auto driver = make_cloud_printer(ctx.settings().data_dir);
   const auto text = receipt_text(store_name(sql, store), *row, order_lines(sql, store, {id}),
