@@ -10,6 +10,8 @@ import { setReloginHandler } from '@/api/interceptors';
 import { installGlobalComponents } from '@/components';
 import { installDirectives } from '@/directives';
 import router from '@/router';
+import { loadPrintConfig } from '@/receipt/printConfig';
+import { addSignedInTask } from '@/router/guard/signedInTasks';
 import { pinia, useUserStore } from '@/store';
 
 // Start-up, in this order: date plugins, the HTTP client, installability, the server address
@@ -22,6 +24,10 @@ setReloginHandler(() => {
 });
 
 setupInstallability();
+
+// The receipt print settings are refreshed before navigations of a signed-in user (once per
+// page load while the load succeeds).
+addSignedInTask(loadPrintConfig);
 
 // The application starts once the API client knows its server: in the desktop client the
 // server address setting may replace the built-in base, and the router's first navigation

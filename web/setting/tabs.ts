@@ -30,6 +30,7 @@ export const SETTING_TABS: SettingTab[] = [
     title: '打印设置',
     permission: 'setting:printer',
     brandOnly: false,
+    component: defineAsyncComponent(() => import('@/receipt/PrinterSettingTab.vue')),
   },
   { key: 'sms', title: '短信管理', permission: 'setting:sms', brandOnly: false },
   {

@@ -1,17 +1,10 @@
 import type { StockDirection, StockDocument } from '@/api/stock';
 import { stockKindName } from '@/api/stock';
 import { centsText } from '@/api/money';
+import { escapeHtml } from '@/components/escapeHtml';
 import { lineCents } from './stockText';
 
 /** The printed stock document: one HTML page, printed from a hidden frame. */
-
-export function escapeHtml(value: unknown): string {
-  return String(value ?? '')
-    .replace(/&/g, '&amp;')
-    .replace(/</g, '&lt;')
-    .replace(/>/g, '&gt;')
-    .replace(/"/g, '&quot;');
-}
 
 const STYLE = `
 body { margin: 0; padding: 24px; color: #1d2129;

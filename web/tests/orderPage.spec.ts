@@ -33,7 +33,13 @@ vi.mock('@/api/order', async (importOriginal) => ({
   printOrderInCloud: vi.fn(),
 }));
 
+vi.mock('@/receipt/receiptHtml', async (importOriginal) => ({
+  ...(await importOriginal<typeof import('@/receipt/receiptHtml')>()),
+  printReceiptHtml: vi.fn(),
+}));
+
 const api = await import('@/api/order');
+const receiptHtml = await import('@/receipt/receiptHtml');
 const { default: OrderPage } = await import('@/order/OrderPage.vue');
 
 beforeAll(() => {
@@ -221,6 +227,7 @@ beforeEach(() => {
   vi.mocked(api.printOrderInCloud).mockReset().mockResolvedValue();
   vi.spyOn(Message, 'success').mockReturnValue({ close: vi.fn() });
   vi.spyOn(Message, 'error').mockReturnValue({ close: vi.fn() });
+  vi.spyOn(Message, 'info').mockReturnValue({ close: vi.fn() });
 });
 
 afterEach(() => {
@@ -415,12 +422,15 @@ describe('the order detail drawer', () => {
     expect(Message.success).toHaveBeenCalledWith('提交成功');
   });
 
-  it('shows why a local print failed', async () => {
+  it('prints the receipt locally in local mode (the print dialog in a browser)', async () => {
     await mountPage();
     await openDetail();
     drawerButton('打印小票')!.click();
     await flushPromises();
     expect(api.printOrderInCloud).not.toHaveBeenCalled();
-    expect(Message.error).toHaveBeenCalled();
+    expect(receiptHtml.printReceiptHtml).toHaveBeenCalledWith(
+      expect.stringContaining(sale.order_number!),
+    );
+    expect(Message.info).toHaveBeenCalledWith('已调起打印，请在弹窗中选择打印机');
   });
 });

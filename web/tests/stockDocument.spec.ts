@@ -10,7 +10,8 @@ import {
   type DocumentForm,
   type DocumentLineForm,
 } from '@/stock/documentForm';
-import { documentHtml, escapeHtml, printHtml } from '@/stock/printDocument';
+import { escapeHtml } from '@/components/escapeHtml';
+import { documentHtml, printHtml } from '@/stock/printDocument';
 import { cutRemark, isLowStock, lineTotalText, minuteNow, signedQuantity } from '@/stock/stockText';
 
 const line = (patch: Partial<DocumentLineForm> = {}): DocumentLineForm => ({

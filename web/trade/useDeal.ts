@@ -2,7 +2,7 @@ import { ref, shallowRef } from 'vue';
 import { Message } from '@arco-design/web-vue';
 import { emptyDealResult, type DealPoster, type DealResult, type TradeMember } from '@/api/deal';
 import { adoptResultMember } from './tradeMember';
-import { usePrintAfterTrade } from './printAfterTrade';
+import { usePrintAfterTrade } from '@/receipt/printAfterTrade';
 import { uuid } from './uuid';
 
 /**
