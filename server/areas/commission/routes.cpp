@@ -12,13 +12,19 @@ void add_routes(RouteTable& routes) {
               .access = Access::kStore,
               .keys = settings,
               .handler = configurable});
+  // Rules of an object: a product (type 1) aimed at by its id.
+  const nlohmann::json of_product = {{"configurable_type", 1}};
   routes.add({.path = "/api/store/commission/detail",
               .access = Access::kStore,
               .keys = settings,
+              .ids = {{"configurable_id", "products", of_product}},
               .handler = detail});
   routes.add({.path = "/api/store/commission/form",
               .access = Access::kStore,
               .keys = settings,
+              .ids = {{"configurable_id",
+                       "products",
+                       {{"configurable_type", 1}, {"configs", nlohmann::json::array()}}}},
               .handler = form});
   routes.add({.path = "/api/store/commission/appointForm",
               .access = Access::kStore,
@@ -35,10 +41,17 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/commission/calc",
               .access = Access::kStore,
               .keys = cashier,
+              .ids = {{"/products/0/id",
+                       "products",
+                       {{"type", "consume"}, {"products", {{{"id", 1}, {"number", 1}}}}}},
+                      {"/staffs/0/id",
+                       "accounts",
+                       {{"type", "fast-stored"}, {"amount", "10"}, {"staffs", {{{"id", 1}}}}}}},
               .handler = calc});
   routes.add({.path = "/api/store/commission/openCard",
               .access = Access::kStore,
               .keys = {"trade:open-card"},
+              .ids = {{"/card/id", "cards", {{"card", {{"id", 1}, {"price", "100"}}}}}},
               .handler = open_card});
 }
 

@@ -12,18 +12,26 @@ void add_routes(RouteTable& routes) {
   routes.add({.path = "/api/store/stock/detail",
               .access = Access::kStore,
               .keys = readers,
+              .ids = {{"id", "stock_documents"}},
               .handler = detail});
   routes.add({.path = "/api/store/stock/history",
               .access = Access::kStore,
               .keys = readers,
-              .handler = history});
+              .handler = history});  // product_id only filters: another store's finds nothing
+  // A document line naming another store's product refuses the whole document.
+  const auto line_of = [](const char* sub_type) {
+    return nlohmann::json{{"sub_type", sub_type},
+                          {"products", {{{"product_id", 1}, {"quantity", 1}, {"price", "1"}}}}};
+  };
   routes.add({.path = "/api/store/stock/inbound",
               .access = Access::kStore,
               .keys = {"stock:in"},
+              .ids = {{"/products/0/product_id", "products", line_of("purchase")}},
               .handler = inbound});
   routes.add({.path = "/api/store/stock/outbound",
               .access = Access::kStore,
               .keys = {"stock:out"},
+              .ids = {{"/products/0/product_id", "products", line_of("damage")}},
               .handler = outbound});
 }
 

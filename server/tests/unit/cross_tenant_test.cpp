@@ -45,6 +45,12 @@ class CrossTenantTest : public HandlerFixture {
                                    {"valid_type", 1}});
     const auto job = id_of("/api/store/job/form", {{"name", "收银"}});
     id_of("/api/store/staff/form", {{"name", "李四"}, {"mobile", "13700000009"}, {"job_id", job}});
+    const auto inbound =
+        post("/api/store/stock/inbound",
+             {{"sub_type", "purchase"},
+              {"products", {{{"product_id", soap}, {"quantity", 5}, {"price", "2"}}}}},
+             token);
+    EXPECT_EQ(code_of(inbound), 0) << inbound.dump();
     const auto sale = post("/api/store/deal/fastConsume",
                            {{"member", {{"name", "散客"}, {"mobile", "-"}}},
                             {"name", "快捷收款"},
@@ -191,9 +197,11 @@ TEST_F(CrossTenantTest, EveryDeclaredIdOfAnotherTenantIsNotFoundAndChangesNothin
       }
     }
   }
-  // The routes of the catalogue, members, cards, staff, orders and stores declare their ids.
-  for (const auto* table : {"products", "product_categories", "product_units", "members",
-                            "member_grades", "cards", "accounts", "jobs", "stores", "orders"}) {
+  // The routes of the catalogue, members, cards, staff, orders, stock and stores declare their
+  // ids.
+  for (const auto* table :
+       {"products", "product_categories", "product_units", "members", "member_grades", "cards",
+        "accounts", "jobs", "stores", "orders", "stock_documents"}) {
     EXPECT_TRUE(tables.contains(table)) << "no route declares an id of " << table;
   }
   EXPECT_GT(aimed, 0u);
