@@ -9,33 +9,23 @@
 // for each search, alternates one round of the repository's list query (the SQL the endpoint
 // runs, on its own connection) with one POST /api/store/product/list over a kept-alive HTTP
 // connection. Prints p50 and p99 of both and their ratio.
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <random>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "areas/product/product_repo.hpp"
 #include "areas/product/product_search.hpp"
+#include "bench_catalogue.hpp"
+#include "bench_server.hpp"
 #include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
+#include "side_by_side.hpp"
 
 namespace {
 
@@ -45,38 +35,13 @@ using korva::server::TrustedScopes;
 namespace product = korva::server::product;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kPassword = "bench-pass-1";
-
-// --- the catalogue -------------------------------------------------------------------------
-
-const std::vector<std::string> kBrands = {
-    "舒肤佳", "海飞丝",   "飘柔",     "潘婷",   "沙宣",   "清扬",    "多芬",     "力士",
-    "欧莱雅", "巴黎世家", "曼秀雷敦", "妮维雅", "佳洁士", "高露洁",  "云南白药", "蓝月亮",
-    "立白",   "汰渍",     "奥妙",     "雕牌",   "心相印", "维达",    "清风",     "洁柔",
-    "康师傅", "统一",     "农夫山泉", "怡宝",   "百岁山", "可口可乐"};
-const std::vector<std::string> kGoods = {
-    "洗发水",   "护发素", "沐浴露", "洗面奶",   "爽肤水", "精华液", "面霜",     "眼霜",
-    "防晒霜",   "身体乳", "牙膏",   "牙刷",     "漱口水", "洗衣液", "洗衣粉",   "柔顺剂",
-    "消毒液",   "洗洁精", "抽纸",   "卷纸",     "湿巾",   "方便面", "矿泉水",   "纯净水",
-    "苏打水",   "可乐",   "雪碧",   "橙汁",     "绿茶",   "红茶",   "咖啡",     "牛奶",
-    "酸奶",     "饼干",   "薯片",   "巧克力",   "口香糖", "面包",   "蛋糕",     "火腿肠",
-    "洗车",     "打蜡",   "镀晶",   "内饰清洗", "玻璃水", "剪发",   "烫发",     "染发",
-    "头皮护理", "按摩",   "足疗",   "采耳",     "美甲",   "美睫",   "面部护理", "补水面膜",
-    "香皂",     "洗手液", "护手霜", "唇膏"};
-const std::vector<std::string> kSizes = {"50ml",   "100ml",  "200ml", "400ml", "500ml", "750ml",
-                                         "1L",     "1.5L",   "小号",  "中号",  "大号",  "家庭装",
-                                         "旅行装", "礼盒装", "单次",  "10次卡"};
+using korva::bench::bar_code_of;
+using korva::bench::item_name_of;
 
 struct Seeded {
   StoreScope store = TrustedScopes::store(0, 0);
   std::vector<std::string> bar_codes;
 };
-
-std::string bar_code_of(std::mt19937_64& random) {
-  std::string code = "69";
-  for (int i = 0; i < 11; ++i) code += static_cast<char>('0' + random() % 10);
-  return code;
-}
 
 void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& random);
 
@@ -122,8 +87,7 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
   // Grams go in sorted, so the index is built front to back instead of at random places.
   std::vector<std::pair<std::int64_t, long long>> grams;
   for (int i = 1; i <= count; ++i) {
-    name = kBrands[random() % kBrands.size()] + kGoods[random() % kGoods.size()] + " " +
-           kSizes[random() % kSizes.size()];
+    name = item_name_of(random);
     bar_code = bar_code_of(random);
     key = product::search_key(name, bar_code);
     // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
@@ -152,98 +116,6 @@ void insert_items(soci::session& sql, Seeded& out, int count, std::mt19937_64& r
   flush();
 }
 
-// --- the server ----------------------------------------------------------------------------
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  if (!bound) throw std::runtime_error("no free loopback port");
-  return ntohs(address.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int run(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  const pid_t pid = spawn(args, log);
-  if (pid < 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class Http {
- public:
-  explicit Http(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Http::write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
-  }
-  Http(const Http&) = delete;
-  Http& operator=(const Http&) = delete;
-  ~Http() {
-    curl_slist_free_all(headers_);
-    curl_easy_cleanup(curl_);
-  }
-
-  void authorize(const std::string& token) {
-    curl_slist_free_all(headers_);
-    headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + token).c_str());
-  }
-
-  // The envelope, or null when the request failed.
-  nlohmann::json post(const std::string& path, const std::string& body) {
-    if (headers_ == nullptr) authorize("");
-    body_.clear();
-    const std::string url = base_ + path;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    if (curl_easy_perform(curl_) != CURLE_OK) return nullptr;
-    return nlohmann::json::parse(body_, nullptr, false);
-  }
-
- private:
-  static std::size_t write(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-  }
-
-  std::string base_;
-  CURL* curl_;
-  curl_slist* headers_ = nullptr;
-  std::string body_;
-};
-
-// --- measuring -----------------------------------------------------------------------------
-
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  const auto index =
-      static_cast<std::size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
-  return samples[std::min(index, samples.size() - 1)];
-}
-
 struct Case {
   std::string label;
   std::string words;
@@ -253,40 +125,26 @@ struct Case {
 
 int main(int argc, char** argv) {
   CLI::App app{"product/list against its bare SQL"};
-  std::string server;
+  std::string binary;
   std::string db_url;
   int products = 100'000;
   int rounds = 400;
   bool keep = false;
-  app.add_option("--server", server, "korva-server binary")->required();
+  app.add_option("--server", binary, "korva-server binary")->required();
   app.add_option("--db", db_url, "postgresql://… (default: SQLite in a temporary data directory)");
   app.add_option("--products", products, "items in the store");
   app.add_option("--rounds", rounds, "measured rounds per search");
   app.add_flag("--keep", keep, "keep the data directory");
   CLI11_PARSE(app, argc, argv);
 
-  const auto dir = std::filesystem::temp_directory_path() /
-                   ("korva-product-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::vector<std::string> db_args = {"--data-dir", dir.string()};
-  if (!db_url.empty()) {
-    db_args.emplace_back("--db");
-    db_args.push_back(db_url);
-  }
-  const auto with_db = [&](std::vector<std::string> args) {
-    args.insert(args.end(), db_args.begin(), db_args.end());
-    return args;
-  };
-  if (run(with_db({server, "seed-demo", "--password", kPassword}), dir / "cli.log") != 0) {
-    std::cerr << "seed-demo failed; see " << (dir / "cli.log") << "\n";
+  auto seeded_server = korva::bench::BenchServer::seed(binary, db_url, "product");
+  if (!seeded_server) {
+    std::cerr << seeded_server.error() << "\n";
     return 1;
   }
-  const auto url = korva::server::parse_db_url(db_url, dir);
-  if (!url) {
-    std::cerr << url.error() << "\n";
-    return 1;
-  }
-  auto opened = Database::open(*url, 1);
+  auto& server = **seeded_server;
+  if (keep) server.keep();
+  auto opened = Database::open(server.url(), 1);
   if (!opened) {
     std::cerr << opened.error() << "\n";
     return 1;
@@ -296,24 +154,12 @@ int main(int argc, char** argv) {
   const auto seeded = seed(db, products);
   std::printf("seeded %d items on %s in %.1f s\n", products, db.display().c_str(),
               std::chrono::duration<double>(Clock::now() - started).count());
-
-  const int port = free_port();
-  const pid_t pid = spawn(with_db({server, "--log-level", "warn", "serve", "--listen",
-                                   "127.0.0.1:" + std::to_string(port), "--threads", "2"}),
-                          dir / "server.log");
-  Http http("http://127.0.0.1:" + std::to_string(port));
-  nlohmann::json login;
-  for (int i = 0; i < 200 && !login.is_object(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    login = http.post("/api/store/auth/login",
-                      R"({"mobile":"13800000000","password":")" + std::string(kPassword) + "\"}");
-  }
-  if (!login.is_object() || login.value("code", -1) != 0) {
-    std::cerr << "login failed: " << login.dump() << "\n";
-    ::kill(pid, SIGTERM);
+  if (auto served = server.serve(2); !served) {
+    std::cerr << served.error() << "\n";
     return 1;
   }
-  http.authorize(login["data"]["token"].get<std::string>());
+  korva::bench::BenchHttp http(server.base());
+  http.authorize(server.token());
 
   const std::vector<Case> cases = {
       {"3 characters, ~1.7% of items", "沐浴露"},
@@ -326,53 +172,25 @@ int main(int argc, char** argv) {
       {"no words, first page", ""},
   };
   // The bare queries run on a connection of their own, set up as the server sets up its own.
-  auto measuring = Database::open(*url, 1);
+  auto measuring = Database::open(server.url(), 1);
   if (!measuring) {
     std::cerr << measuring.error() << "\n";
     return 1;
   }
   soci::session sql((*measuring)->pool());
-  std::printf("\n%-34s %8s | %9s %9s | %9s %9s | %6s %6s\n", "search (page of 20)", "total",
-              "SQL p50", "SQL p99", "HTTP p50", "HTTP p99", "p50 x", "p99 x");
-  int status = 0;
+  std::vector<korva::bench::Search> searches;
   for (const auto& c : cases) {
     product::ProductFilter filter;
     filter.words = c.words;
     filter.page_size = 20;
-    const std::string body =
-        nlohmann::json({{"page", 1}, {"pageSize", 20}, {"words", c.words}}).dump();
-    std::vector<double> bare;
-    std::vector<double> endpoint;
-    long long sql_total = -1;
-    long long http_total = -1;
-    for (int round = -20; round < rounds; ++round) {
-      auto t0 = Clock::now();
-      const auto page = product::list_products(**measuring, sql, seeded.store, filter);
-      auto t1 = Clock::now();
-      const auto answer = http.post("/api/store/product/list", body);
-      auto t2 = Clock::now();
-      sql_total = page.total;
-      http_total = answer.is_object() && answer.value("code", -1) == 0
-                       ? answer["data"]["total"].get<long long>()
-                       : -2;
-      if (round < 0) continue;  // warm-up
-      bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      endpoint.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    if (sql_total != http_total) {
-      std::fprintf(stderr, "%s: SQL found %lld, HTTP %lld\n", c.label.c_str(), sql_total,
-                   http_total);
-      status = 1;
-    }
-    const double b50 = percentile(bare, 0.5);
-    const double b99 = percentile(bare, 0.99);
-    const double e50 = percentile(endpoint, 0.5);
-    const double e99 = percentile(endpoint, 0.99);
-    std::printf("%-34s %8lld | %7.3fms %7.3fms | %7.3fms %7.3fms | %6.2f %6.2f\n", c.label.c_str(),
-                sql_total, b50, b99, e50, e99, e50 / b50, e99 / b99);
+    searches.push_back(
+        {c.label, nlohmann::json({{"page", 1}, {"pageSize", 20}, {"words", c.words}}).dump(),
+         [&measuring_db = **measuring, &sql, &seeded, filter] {
+           return static_cast<long long>(
+               product::list_products(measuring_db, sql, seeded.store, filter).total);
+         }});
   }
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  if (!keep) std::filesystem::remove_all(dir);
-  return status;
+  return korva::bench::run_side_by_side(
+      http, {.path = "/api/store/product/list", .heading = "search (page of 20)", .rounds = rounds},
+      searches);
 }

@@ -11,23 +11,12 @@
 // 16 connections of its own through the same writers, without HTTP, JSON or the reads of
 // pricing. Prints orders per second of both and their ratio (goal: at most 2), then p50/p99
 // of pricing a 50-line trade over HTTP (goal on SQLite: p99 under 10 ms).
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <ctime>
-#include <filesystem>
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -37,6 +26,9 @@
 
 #include "areas/deal/deal_inputs.hpp"
 #include "areas/deal/order_writer.hpp"
+#include "bench_http.hpp"
+#include "bench_server.hpp"
+#include "bench_stats.hpp"
 #include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 
@@ -46,153 +38,41 @@ using korva::server::Database;
 using korva::server::StoreScope;
 using korva::server::TrustedScopes;
 namespace deal = korva::server::deal;
+using korva::bench::percentile;
+using Http = korva::bench::BenchHttp;
 using Clock = std::chrono::steady_clock;
 
-constexpr const char* kPassword = "bench-pass-1";
 constexpr int kConnections = 16;
-
-// --- the server ----------------------------------------------------------------------------
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  if (!bound) throw std::runtime_error("no free loopback port");
-  return ntohs(address.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int run(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  const pid_t pid = spawn(args, log);
-  if (pid < 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class Http {
- public:
-  explicit Http(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Http::write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
-  }
-  Http(const Http&) = delete;
-  Http& operator=(const Http&) = delete;
-  ~Http() {
-    curl_slist_free_all(headers_);
-    curl_easy_cleanup(curl_);
-  }
-
-  void authorize(const std::string& token) {
-    curl_slist_free_all(headers_);
-    headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + token).c_str());
-  }
-
-  // The envelope, or null when the request failed.
-  nlohmann::json post(const std::string& path, const std::string& body) {
-    if (headers_ == nullptr) authorize("");
-    body_.clear();
-    const std::string url = base_ + path;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    if (curl_easy_perform(curl_) != CURLE_OK) return nullptr;
-    return nlohmann::json::parse(body_, nullptr, false);
-  }
-
- private:
-  static std::size_t write(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-  }
-
-  std::string base_;
-  CURL* curl_;
-  curl_slist* headers_ = nullptr;
-  std::string body_;
-};
-
-// --- measuring -----------------------------------------------------------------------------
-
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  const auto index =
-      static_cast<std::size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
-  return samples[std::min(index, samples.size() - 1)];
-}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   CLI::App app{"deal submission against its writes"};
-  std::string server;
+  std::string binary;
   std::string db_url;
   int orders = 400;
   int rounds = 3;
   int pricing_rounds = 400;
-  app.add_option("--server", server, "korva-server binary")->required();
+  app.add_option("--server", binary, "korva-server binary")->required();
   app.add_option("--db", db_url, "postgresql://… (default: SQLite in a temporary data directory)");
   app.add_option("--orders", orders, "orders per round and side");
   app.add_option("--rounds", rounds, "alternating rounds");
   app.add_option("--pricing", pricing_rounds, "measured pricing requests");
   CLI11_PARSE(app, argc, argv);
 
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("korva-deal-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::vector<std::string> db_args = {"--data-dir", dir.string()};
-  if (!db_url.empty()) {
-    db_args.emplace_back("--db");
-    db_args.push_back(db_url);
-  }
-  const auto with_db = [&](std::vector<std::string> args) {
-    args.insert(args.end(), db_args.begin(), db_args.end());
-    return args;
-  };
-  if (run(with_db({server, "seed-demo", "--password", kPassword}), dir / "cli.log") != 0) {
-    std::cerr << "seed-demo failed; see " << (dir / "cli.log") << "\n";
+  auto seeded_server = korva::bench::BenchServer::seed(binary, db_url, "deal");
+  if (!seeded_server) {
+    std::cerr << seeded_server.error() << "\n";
     return 1;
   }
-  const int port = free_port();
-  const std::string base = "http://127.0.0.1:" + std::to_string(port);
-  const pid_t pid = spawn(with_db({server, "--log-level", "warn", "serve", "--listen",
-                                   "127.0.0.1:" + std::to_string(port), "--threads", "8"}),
-                          dir / "server.log");
+  auto& server = **seeded_server;
+  if (auto served = server.serve(8); !served) {
+    std::cerr << served.error() << "\n";
+    return 1;
+  }
+  const std::string& base = server.base();
+  const std::string& token = server.token();
   Http http(base);
-  nlohmann::json login;
-  for (int i = 0; i < 200 && !login.is_object(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    login = http.post("/api/store/auth/login",
-                      R"({"mobile":"13800000000","password":")" + std::string(kPassword) + "\"}");
-  }
-  if (!login.is_object() || login.value("code", -1) != 0) {
-    std::cerr << "login failed: " << login.dump() << "\n";
-    ::kill(pid, SIGTERM);
-    return 1;
-  }
-  const auto token = login["data"]["token"].get<std::string>();
   http.authorize(token);
   const auto call = [&](const std::string& path, const nlohmann::json& body) {
     const auto answer = http.post(path, body.dump());
@@ -236,16 +116,9 @@ int main(int argc, char** argv) {
   };
 
   // The writers' side: the same deal resolved once, written per order on its own connections.
-  const auto url = korva::server::parse_db_url(db_url, dir);
-  if (!url) {
-    std::cerr << url.error() << "\n";
-    ::kill(pid, SIGTERM);
-    return 1;
-  }
-  auto pool = Database::open(*url, kConnections);
+  auto pool = Database::open(server.url(), kConnections);
   if (!pool) {
     std::cerr << pool.error() << "\n";
-    ::kill(pid, SIGTERM);
     return 1;
   }
   auto& db = **pool;
@@ -333,8 +206,5 @@ int main(int argc, char** argv) {
         "pricing 50 lines over HTTP: p50 %.3f ms, p99 %.3f ms (goal on SQLite: p99 < 10 ms)\n",
         percentile(samples, 0.5), percentile(samples, 0.99));
   }
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
   return 0;
 }

@@ -10,19 +10,11 @@
 //     Per round, on two fresh databases: the import of an N-row workbook (reading the .xlsx,
 //     the column rules, duplicate checks, ledgers, savepoints) against inserting the same
 //     rows with plain SQL in one transaction. Prints the medians and their ratio.
-#include <curl/curl.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -30,7 +22,6 @@
 #include <random>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "areas/member/import_rules.hpp"
@@ -38,10 +29,14 @@
 #include "areas/member/member_keys.hpp"
 #include "areas/member/member_repo.hpp"
 #include "areas/member/xlsx_reader.hpp"
+#include "bench_http.hpp"
+#include "bench_server.hpp"
+#include "bench_stats.hpp"
 #include "core/crypto.hpp"
 #include "core/trusted_scopes.hpp"
 #include "db/database.hpp"
 #include "db/migrate.hpp"
+#include "side_by_side.hpp"
 #include "tests/workbook_fixture.hpp"
 
 namespace {
@@ -54,8 +49,7 @@ using korva::server::TrustedScopes;
 using korva::server::WriteTx;
 namespace member = korva::server::member;
 using Clock = std::chrono::steady_clock;
-
-constexpr const char* kPassword = "bench-pass-1";
+using korva::bench::median;
 
 // --- people ----------------------------------------------------------------------------------
 
@@ -108,10 +102,8 @@ Person person(std::mt19937_64& random, std::int64_t i) {
 
 // --- databases -------------------------------------------------------------------------------
 
-std::unique_ptr<Database> open_db(const std::string& url_text, const std::filesystem::path& dir) {
-  const auto url = korva::server::parse_db_url(url_text, dir);
-  if (!url) throw std::runtime_error(url.error());
-  auto db = Database::open(*url, 1);
+std::unique_ptr<Database> open_db(const korva::server::DbUrl& url) {
+  auto db = Database::open(url, 1);
   if (!db) throw std::runtime_error(db.error());
   return std::move(*db);
 }
@@ -122,92 +114,6 @@ StoreScope main_store(soci::session& sql) {
   sql << "SELECT id, brand_id FROM stores WHERE is_main = 1 ORDER BY id LIMIT 1",
       soci::into(store_id), soci::into(brand_id);
   return TrustedScopes::store(store_id, brand_id);
-}
-
-// --- the server ------------------------------------------------------------------------------
-
-int free_port() {
-  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                     ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-  ::close(fd);
-  if (!bound) throw std::runtime_error("no free loopback port");
-  return ntohs(address.sin_port);
-}
-
-pid_t spawn(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  std::vector<char*> argv;
-  argv.reserve(args.size() + 1);
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  return pid;
-}
-
-int run(const std::vector<std::string>& args, const std::filesystem::path& log) {
-  const pid_t pid = spawn(args, log);
-  if (pid < 0) return -1;
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-class Http {
- public:
-  explicit Http(std::string base) : base_(std::move(base)), curl_(curl_easy_init()) {
-    curl_easy_setopt(curl_, CURLOPT_WRITEFUNCTION, &Http::write);
-    curl_easy_setopt(curl_, CURLOPT_WRITEDATA, &body_);
-    curl_easy_setopt(curl_, CURLOPT_TCP_NODELAY, 1L);
-  }
-  Http(const Http&) = delete;
-  Http& operator=(const Http&) = delete;
-  ~Http() {
-    curl_slist_free_all(headers_);
-    curl_easy_cleanup(curl_);
-  }
-  void authorize(const std::string& token) {
-    curl_slist_free_all(headers_);
-    headers_ = curl_slist_append(nullptr, "Content-Type: application/json");
-    headers_ = curl_slist_append(headers_, ("Authorization: Bearer " + token).c_str());
-  }
-  nlohmann::json post(const std::string& path, const std::string& body) {
-    if (headers_ == nullptr) authorize("");
-    body_.clear();
-    const std::string url = base_ + path;
-    curl_easy_setopt(curl_, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl_, CURLOPT_HTTPHEADER, headers_);
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl_, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-    if (curl_easy_perform(curl_) != CURLE_OK) return nullptr;
-    return nlohmann::json::parse(body_, nullptr, false);
-  }
-
- private:
-  static std::size_t write(char* data, std::size_t size, std::size_t count, void* out) {
-    static_cast<std::string*>(out)->append(data, size * count);
-    return size * count;
-  }
-  std::string base_;
-  CURL* curl_;
-  curl_slist* headers_ = nullptr;
-  std::string body_;
-};
-
-double percentile(std::vector<double> samples, double p) {
-  std::sort(samples.begin(), samples.end());
-  const auto index =
-      static_cast<std::size_t>(std::lround(p * static_cast<double>(samples.size() - 1)));
-  return samples[std::min(index, samples.size() - 1)];
 }
 
 double seconds_since(Clock::time_point start) {
@@ -221,24 +127,14 @@ struct Case {
   std::string words;
 };
 
-int list_bench(const std::string& server, const std::string& db_url, int members, int rounds) {
-  const auto dir =
-      std::filesystem::temp_directory_path() / ("korva-member-bench-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::vector<std::string> db_args = {"--data-dir", dir.string()};
-  if (!db_url.empty()) {
-    db_args.emplace_back("--db");
-    db_args.push_back(db_url);
-  }
-  const auto with_db = [&](std::vector<std::string> args) {
-    args.insert(args.end(), db_args.begin(), db_args.end());
-    return args;
-  };
-  if (run(with_db({server, "seed-demo", "--password", kPassword}), dir / "cli.log") != 0) {
-    std::cerr << "seed-demo failed; see " << (dir / "cli.log") << "\n";
+int list_bench(const std::string& binary, const std::string& db_url, int members, int rounds) {
+  auto seeded_server = korva::bench::BenchServer::seed(binary, db_url, "member");
+  if (!seeded_server) {
+    std::cerr << seeded_server.error() << "\n";
     return 1;
   }
-  auto db = open_db(db_url, dir);
+  auto& server = **seeded_server;
+  auto db = open_db(server.url());
   std::vector<Person> sample;
   {
     soci::session sql(db->pool());
@@ -266,24 +162,12 @@ int list_bench(const std::string& server, const std::string& db_url, int members
     std::printf("seeded %d members on %s in %.1f s\n", members, db->display().c_str(),
                 seconds_since(started));
   }
-
-  const int port = free_port();
-  const pid_t pid = spawn(with_db({server, "--log-level", "warn", "serve", "--listen",
-                                   "127.0.0.1:" + std::to_string(port), "--threads", "2"}),
-                          dir / "server.log");
-  Http http("http://127.0.0.1:" + std::to_string(port));
-  nlohmann::json login;
-  for (int i = 0; i < 200 && !login.is_object(); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    login = http.post("/api/store/auth/login",
-                      R"({"mobile":"13800000000","password":")" + std::string(kPassword) + "\"}");
-  }
-  if (!login.is_object() || login.value("code", -1) != 0) {
-    std::cerr << "login failed: " << login.dump() << "\n";
-    ::kill(pid, SIGTERM);
+  if (auto served = server.serve(2); !served) {
+    std::cerr << served.error() << "\n";
     return 1;
   }
-  http.authorize(login["data"]["token"].get<std::string>());
+  korva::bench::BenchHttp http(server.base());
+  http.authorize(server.token());
 
   const auto& someone = sample[sample.size() / 2];
   const auto& other = sample[sample.size() / 3];
@@ -299,51 +183,31 @@ int list_bench(const std::string& server, const std::string& db_url, int members
       {"mobile prefix, 4 digits", someone.mobile.substr(0, 4)},
       {"no words, first page", ""},
   };
-  auto measuring = open_db(db_url, dir);
+  auto measuring = open_db(server.url());
   soci::session sql(measuring->pool());
   const auto brand = main_store(sql).brand();
-  std::printf("\n%-26s %8s | %9s %9s | %9s %9s\n", "search (page of 10)", "total", "repo p50",
-              "repo p99", "HTTP p50", "HTTP p99");
-  int status = 0;
+  std::vector<korva::bench::Search> searches;
   for (const auto& c : cases) {
     member::ListQuery query;
     query.words = c.words;
-    const std::string body = nlohmann::json({{"page", 1},
-                                             {"pageSize", 10},
-                                             {"words", c.words},
-                                             {"created_at", nlohmann::json::array()}})
-                                 .dump();
-    std::vector<double> bare;
-    std::vector<double> endpoint;
-    long long repo_total = -1;
-    long long http_total = -1;
-    for (int round = -10; round < rounds; ++round) {
-      const auto t0 = Clock::now();
-      const auto page = member::list(sql, measuring->dialect(), brand, query, 1'750'000'000);
-      const auto t1 = Clock::now();
-      const auto answer = http.post("/api/store/member/list", body);
-      const auto t2 = Clock::now();
-      repo_total = page.total;
-      http_total = answer.is_object() && answer.value("code", -1) == 0
-                       ? answer["data"]["total"].get<long long>()
-                       : -2;
-      if (round < 0) continue;
-      bare.push_back(std::chrono::duration<double, std::milli>(t1 - t0).count());
-      endpoint.push_back(std::chrono::duration<double, std::milli>(t2 - t1).count());
-    }
-    if (repo_total != http_total) {
-      std::fprintf(stderr, "%s: repository found %lld, HTTP %lld\n", c.label.c_str(), repo_total,
-                   http_total);
-      status = 1;
-    }
-    std::printf("%-26s %8lld | %7.3fms %7.3fms | %7.3fms %7.3fms\n", c.label.c_str(), repo_total,
-                percentile(bare, 0.5), percentile(bare, 0.99), percentile(endpoint, 0.5),
-                percentile(endpoint, 0.99));
+    searches.push_back(
+        {c.label,
+         nlohmann::json({{"page", 1},
+                         {"pageSize", 10},
+                         {"words", c.words},
+                         {"created_at", nlohmann::json::array()}})
+             .dump(),
+         [&sql, &measuring, brand, query] {
+           return static_cast<long long>(
+               member::list(sql, measuring->dialect(), brand, query, 1'750'000'000).total);
+         }});
   }
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
-  std::filesystem::remove_all(dir);
-  return status;
+  return korva::bench::run_side_by_side(http,
+                                        {.path = "/api/store/member/list",
+                                         .heading = "search (page of 10)",
+                                         .rounds = rounds,
+                                         .warm_up = 10},
+                                        searches);
 }
 
 // --- member import ---------------------------------------------------------------------------
@@ -395,7 +259,9 @@ Fresh fresh_db(const std::filesystem::path& dir, const std::string& pg_base, int
     url = pg_base + "_" + side + std::to_string(round);
   }
   Fresh f;
-  f.db = open_db(url, sub);
+  const auto parsed = korva::server::parse_db_url(url, sub);
+  if (!parsed) throw std::runtime_error(parsed.error());
+  f.db = open_db(*parsed);
   const auto applied = korva::server::migrate(*f.db);
   if (!applied) throw std::runtime_error(applied.error());
   soci::session sql(f.db->pool());
@@ -519,8 +385,6 @@ void plain_insert(Fresh& f, const wb::Rows& rows) {
   }
   tx.commit();
 }
-
-double median(std::vector<double> values) { return percentile(std::move(values), 0.5); }
 
 int import_bench(const std::string& pg_base, int row_count, int rounds) {
   korva::server::crypto_init();
