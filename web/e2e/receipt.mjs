@@ -175,6 +175,11 @@ describe('printer settings and print after trade', () => {
     await page.goto(`${server.base}/setting?tab=printer`);
     const tab = page.getByTestId('printer-setting');
     await tab.getByTestId('printer-name').waitFor();
+    // The configuration has loaded (a late answer would replace what is clicked below).
+    await waitForPredicate(
+      page,
+      () => !document.querySelector('[data-testid="printer-setting"].arco-spin-loading'),
+    );
     assert.match(
       await tab.getByTestId('printer-mode-hint').innerText(),
       /调起浏览器系统打印对话框/,
