@@ -6,6 +6,7 @@
 #include "areas/card/card.hpp"
 #include "areas/commission/commission.hpp"
 #include "areas/common/common.hpp"
+#include "areas/coupon/coupon.hpp"
 #include "areas/deal/deal.hpp"
 #include "areas/member/member.hpp"
 #include "areas/menu/menu.hpp"
@@ -38,6 +39,7 @@ RouteTable build_routes(const Settings& settings) {
   staff::add_routes(routes);
   commission::add_routes(routes);
   points::add_routes(routes);
+  coupon::add_routes(routes);
   deal::add_routes(routes);
   order::add_routes(routes);
   receipt::add_routes(routes);

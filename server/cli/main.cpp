@@ -153,6 +153,10 @@ int main(int argc, char** argv) {
       ->add_option("--staff-bind-url", serve.settings.staff_bind_url,
                    "Page staff open to bind their account (drawn as the staff QR code)")
       ->capture_default_str();
+  serve_cmd
+      ->add_option("--coupon-claim-url", serve.settings.coupon_claim_url,
+                   "Page members open to claim a coupon (drawn as the coupon promotion code)")
+      ->capture_default_str();
   serve_cmd->add_flag("--bench-echo", serve.settings.bench_echo,
                       "Offer POST /api/common/echo (benchmarks)");
 

@@ -46,6 +46,10 @@ struct Settings {
   // The staff-facing page that binds a staff member to that account, likewise.
   std::string staff_bind_url = "https://korva.example/staff/bind";
 
+  // The member-facing page that claims a coupon; the promotion code carries it with the
+  // store, the coupon and the coupon's claim token.
+  std::string coupon_claim_url = "https://korva.example/coupon/claim";
+
   bool bench_echo = false;  // offers POST /api/common/echo for the benchmark
 };
 

@@ -1,5 +1,6 @@
 #include "areas/deal/deal_engine.hpp"
 
+#include "areas/coupon/coupon_text.hpp"
 #include "areas/deal/deal_inputs.hpp"
 #include "areas/deal/deal_json.hpp"
 #include "areas/deal/idempotency.hpp"
@@ -32,9 +33,30 @@ std::int64_t create_member(WriteTx& tx, const StoreScope& store, const ResolvedM
   }
 }
 
+const coupon::HeldRow* held_coupon(const ResolvedDeal& deal, std::int64_t id) {
+  for (const auto& held : deal.held_coupons) {
+    if (held.id == id) return &held;
+  }
+  return nullptr;
+}
+
 DealResult priced(const ResolvedDeal& deal) {
   auto result = price_deal(deal.pricing);
   if (!result) throw invalid("金额超出范围");
+  switch (result->coupon_refusal) {
+    case CouponRefusal::kNone:
+      break;
+    case CouponRefusal::kScope:
+      throw refused("该优惠券不适用于所选项目");
+    case CouponRefusal::kThreshold: {
+      const auto* held = held_coupon(deal, deal.pricing.coupon_id);
+      throw refused(
+          "未达到优惠券使用门槛" +
+          (held ? "（" + coupon::threshold_text(held->coupon.fields) + "）" : std::string()));
+    }
+    case CouponRefusal::kUnknown:
+      throw refused("优惠券不可用");
+  }
   return std::move(*result);
 }
 
@@ -44,7 +66,8 @@ nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
   const auto store = ctx.store();
   const bool show_phone = ctx.caller().holds("member:phone");
   if (!request.submit) {
-    const auto deal = resolve_deal(ctx.db(), store, request, ctx.now());
+    auto deal = resolve_deal(ctx.db(), store, request, ctx.now());
+    deal.timezone = ctx.caller().timezone();
     const auto result = priced(deal);
     return deal_json(deal, result, line_staff(deal, result), show_phone, std::nullopt);
   }
@@ -57,6 +80,7 @@ nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
     }
   }
   auto deal = resolve_deal(tx.sql(), store, request, ctx.now());
+  deal.timezone = ctx.caller().timezone();
   const auto result = priced(deal);
   if (result.pay_cents > 0 && !deal.payment_id) {
     throw invalid(request.payment_id ? "收款方式不存在" : "请选择收款方式");

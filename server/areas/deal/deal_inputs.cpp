@@ -140,12 +140,32 @@ void resolve_staff(soci::session& sql, const StoreScope& store, const DealReques
   }
 }
 
+// The member's coupons usable here now, for quick orders and quick amounts while the store
+// has coupons switched on. Whether each applies to this trade is the pricing's.
+void resolve_coupons(soci::session& sql, const StoreScope& store, const DealRequest& request,
+                     std::int64_t now, ResolvedDeal& out) {
+  out.pricing.coupon_id = request.coupon_id;
+  if (!out.member.id) return;
+  if (request.kind != DealKind::kNormal && request.kind != DealKind::kFast) return;
+  if (!coupon::coupons_enabled(sql, store)) return;
+  out.held_coupons = coupon::usable_coupons(sql, store, *out.member.id, now);
+  for (const auto& held : out.held_coupons) {
+    const auto& f = held.coupon.fields;
+    out.pricing.coupons.push_back(CouponOffer{.id = held.id,
+                                              .percent = f.type == coupon::kDiscount,
+                                              .value = f.value,
+                                              .min_amount_cents = f.min_amount_cents,
+                                              .max_discount_cents = f.max_discount_cents,
+                                              .all_items = f.scope_type != coupon::kChosenItems,
+                                              .product_ids = f.product_ids,
+                                              .expire_at = held.expire_at});
+  }
+}
+
 }  // namespace
 
 ResolvedDeal resolve_deal(soci::session& sql, const StoreScope& store, const DealRequest& request,
                           std::int64_t now) {
-  // The one place coupons will be looked up; until then no coupon can be chosen.
-  if (request.coupon_id != 0) throw refused("优惠券不可用");
   ResolvedDeal out;
   out.pricing.kind = request.kind;
   out.pricing.rules = points::read_rules(sql, store);
@@ -197,6 +217,7 @@ ResolvedDeal resolve_deal(soci::session& sql, const StoreScope& store, const Dea
                                             .custom_price_cents = line.custom_price_cents});
     }
   }
+  resolve_coupons(sql, store, request, now, out);
   resolve_staff(sql, store, request, out);
   resolve_payment(sql, store, request, out);
   return out;

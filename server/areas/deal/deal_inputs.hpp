@@ -12,6 +12,7 @@
 
 #include "areas/card/card_repo.hpp"
 #include "areas/commission/commission_calc.hpp"
+#include "areas/coupon/held_coupon_repo.hpp"
 #include "areas/deal/deal_pricing.hpp"
 #include "areas/deal/deal_request.hpp"
 #include "core/scope.hpp"
@@ -63,6 +64,9 @@ struct ResolvedDeal {
   std::int64_t credit_cents = 0;                 // "2": credited to the balance
   std::vector<ledger::CardItem> top_up_items{};  // "3": the counts issued, with their names
   std::vector<CardUse> card_uses{};              // deal/useCard, in card and item id order
+  // The member's coupons usable in this store now, as pricing.coupons (for their names).
+  std::vector<coupon::HeldRow> held_coupons{};
+  std::string timezone{};  // the store's, for the times the answer shows
 };
 
 // Throws not_found("商品不存在" / "会员不存在" / "员工不存在" / "会员卡不存在"),

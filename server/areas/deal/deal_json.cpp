@@ -1,5 +1,9 @@
 #include "areas/deal/deal_json.hpp"
 
+#include <algorithm>
+
+#include "areas/coupon/coupon_text.hpp"
+#include "core/local_time.hpp"
 #include "core/money.hpp"
 
 namespace korva::server::deal {
@@ -33,6 +37,31 @@ nlohmann::json staff_json(const std::vector<commission::StaffCommission>& staff)
   return out;
 }
 
+// The usable coupons, best first, with their ready-made texts and their discount here.
+nlohmann::json coupons_json(const ResolvedDeal& deal, const DealResult& result) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& choice : result.coupons) {
+    const auto held = std::find_if(deal.held_coupons.begin(), deal.held_coupons.end(),
+                                   [&](const auto& h) { return h.id == choice.id; });
+    if (held == deal.held_coupons.end()) continue;
+    const auto& f = held->coupon.fields;
+    nlohmann::json entry = nlohmann::json::object();
+    entry.emplace("id", choice.id);
+    entry.emplace("coupon_id", held->coupon.id);
+    entry.emplace("name", f.name);
+    entry.emplace("type", f.type);
+    entry.emplace("value_text", coupon::value_text(f));
+    entry.emplace("threshold_text", coupon::threshold_text(f));
+    entry.emplace("scope_text", coupon::scope_text(f));
+    entry.emplace("validity_text",
+                  "有效期至 " + format_local(held->expire_at, deal.timezone).substr(0, 16));
+    entry.emplace("expire_at", format_local(held->expire_at, deal.timezone).substr(0, 16));
+    entry.emplace("discount", yuan(choice.discount_cents));
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
 }  // namespace
 
 nlohmann::json deal_json(const ResolvedDeal& deal, const DealResult& result,
@@ -54,8 +83,8 @@ nlohmann::json deal_json(const ResolvedDeal& deal, const DealResult& result,
   out.emplace("integral_deduct", yuan(result.integral_deduct_cents));
   out.emplace("integral_earned", result.points_earned);
   out.emplace("exchange_integral", result.exchange_points);
-  out.emplace("coupons", nlohmann::json::array());
-  out.emplace("coupon_id", 0);
+  out.emplace("coupons", coupons_json(deal, result));
+  out.emplace("coupon_id", result.coupon_id);
   out.emplace("coupon_discount", yuan(result.coupon_discount_cents));
   out.emplace("member", member_json(deal, show_phone, submitted));
   nlohmann::json lines = nlohmann::json::array();

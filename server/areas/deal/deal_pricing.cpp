@@ -34,6 +34,15 @@ bool valid(const PricingInput& input) {
   for (const auto rate : {rules.apply_card, rules.consume, rules.deduct_card, rules.wemall}) {
     if (rate < 0 || rate > kMaxRate) return false;
   }
+  if (input.coupons.size() > kMaxCoupons) return false;
+  for (const auto& coupon : input.coupons) {
+    if (coupon.percent ? (coupon.value < 0 || coupon.value > 1000)
+                       : (coupon.value < 0 || coupon.value > kMaxCents)) {
+      return false;
+    }
+    if (coupon.min_amount_cents < 0 || coupon.min_amount_cents > kMaxCents) return false;
+    if (coupon.max_discount_cents < 0 || coupon.max_discount_cents > kMaxCents) return false;
+  }
   return rules.cash_rate >= 1 && rules.cash_rate <= kMaxRate;
 }
 
@@ -81,12 +90,17 @@ void apply_grade(const PricingInput& input, std::vector<LineResult>& lines) {
   for (std::size_t i = 0; i < lines.size(); ++i) lines[i].grade_discount_cents = given[i];
 }
 
-// Spreads `total` over the lines by what each still owes and records each share.
-bool spread(std::int64_t total, std::vector<LineResult>& lines, std::int64_t LineResult::*share) {
+// Spreads `total` over the lines by what each still owes (only the lines `in` takes, when
+// given) and records each share.
+bool spread(std::int64_t total, std::vector<LineResult>& lines, std::int64_t LineResult::*share,
+            const std::vector<bool>* in = nullptr) {
   if (total == 0) return true;
   std::vector<std::int64_t> weights;
   weights.reserve(lines.size());
-  for (const auto& line : lines) weights.push_back(line.amount_cents - line.card_deduct_cents);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const bool takes = in == nullptr || (*in)[i];
+    weights.push_back(takes ? lines[i].amount_cents - lines[i].card_deduct_cents : 0);
+  }
   const auto parts = allocate(Cents(total), std::span<const std::int64_t>(weights));
   if (!parts) return false;
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -96,9 +110,103 @@ bool spread(std::int64_t total, std::vector<LineResult>& lines, std::int64_t Lin
   return true;
 }
 
-// Step 4: the coupon chosen for the trade. Coupons plug in here; until they exist a trade
-// carries none.
-std::int64_t apply_coupon(const PricingInput& /*input*/, std::int64_t /*due_cents*/) { return 0; }
+bool takes_coupons(DealKind kind) { return kind == DealKind::kNormal || kind == DealKind::kFast; }
+
+// The lines a coupon applies to: items of its scope, the quick amount line only for coupons
+// of every item.
+std::vector<bool> coupon_lines(const PricingInput& input, const CouponOffer& coupon) {
+  std::vector<bool> out(input.lines.size(), false);
+  for (std::size_t i = 0; i < input.lines.size(); ++i) {
+    const auto& line = input.lines[i];
+    switch (line.kind) {
+      case LineKind::kProduct:
+      case LineKind::kService:
+        out[i] = coupon.all_items || std::find(coupon.product_ids.begin(), coupon.product_ids.end(),
+                                               line.product_id) != coupon.product_ids.end();
+        break;
+      case LineKind::kQuick:
+        out[i] = coupon.all_items;
+        break;
+      default:
+        break;
+    }
+  }
+  return out;
+}
+
+struct CouponTry {
+  CouponRefusal refusal = CouponRefusal::kNone;
+  std::int64_t discount_cents = 0;
+  std::vector<bool> lines{};
+};
+
+// Step 4 for one coupon: its base is what its lines still owe after the member price, the
+// grade and the order discount; the threshold is measured on that base (equal is enough);
+// a discount coupon takes base − round(base × rate), capped; never more than the base.
+CouponTry try_coupon(const PricingInput& input, const std::vector<LineResult>& lines,
+                     const CouponOffer& coupon) {
+  CouponTry out;
+  out.lines = coupon_lines(input, coupon);
+  std::int64_t base = 0;
+  bool any = false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!out.lines[i]) continue;
+    any = true;
+    base += lines[i].amount_cents - lines[i].card_deduct_cents;
+  }
+  if (!any || base <= 0) {
+    out.refusal = CouponRefusal::kScope;
+    return out;
+  }
+  if (base < coupon.min_amount_cents) {
+    out.refusal = CouponRefusal::kThreshold;
+    return out;
+  }
+  std::int64_t discount = coupon.value;
+  if (coupon.percent) {
+    discount = base - apply_rate(Cents(base), coupon.value)->value();
+    if (coupon.max_discount_cents > 0) discount = std::min(discount, coupon.max_discount_cents);
+  }
+  out.discount_cents = std::clamp<std::int64_t>(discount, 0, base);
+  return out;
+}
+
+// Step 4: every usable coupon, best first (the largest discount; then the one expiring
+// first; then the older), and the one chosen applied.
+bool apply_coupons(const PricingInput& input, DealResult& out) {
+  if (input.coupon_id != 0 && !takes_coupons(input.kind)) {
+    out.coupon_refusal = CouponRefusal::kUnknown;
+  }
+  if (!takes_coupons(input.kind)) return true;
+  struct Usable {
+    const CouponOffer* offer;
+    std::int64_t discount;
+  };
+  std::vector<Usable> usable;
+  std::optional<CouponTry> chosen;
+  bool found = input.coupon_id == 0;
+  for (const auto& coupon : input.coupons) {
+    auto attempt = try_coupon(input, out.lines, coupon);
+    if (coupon.id == input.coupon_id && input.coupon_id != 0) {
+      found = true;
+      out.coupon_refusal = attempt.refusal;
+      if (attempt.refusal == CouponRefusal::kNone) chosen = attempt;
+    }
+    if (attempt.refusal == CouponRefusal::kNone)
+      usable.push_back({&coupon, attempt.discount_cents});
+  }
+  if (!found) out.coupon_refusal = CouponRefusal::kUnknown;
+  std::stable_sort(usable.begin(), usable.end(), [](const Usable& a, const Usable& b) {
+    if (a.discount != b.discount) return a.discount > b.discount;
+    if (a.offer->expire_at != b.offer->expire_at) return a.offer->expire_at < b.offer->expire_at;
+    return a.offer->id < b.offer->id;
+  });
+  for (const auto& u : usable) out.coupons.push_back({u.offer->id, u.discount});
+  if (!chosen) return true;
+  out.coupon_id = input.coupon_id;
+  out.coupon_discount_cents = chosen->discount_cents;
+  return spread(out.coupon_discount_cents, out.lines, &LineResult::coupon_cents, &chosen->lines);
+}
 
 bool points_pay(DealKind kind) {
   return kind == DealKind::kNormal || kind == DealKind::kFast || kind == DealKind::kUseCard;
@@ -175,8 +283,7 @@ std::optional<DealResult> price_deal(const PricingInput& input) {
   std::int64_t due = out.total_price_cents - out.change_give_cents;
 
   // Step 4: the coupon.
-  out.coupon_discount_cents = std::clamp<std::int64_t>(apply_coupon(input, due), 0, due);
-  if (!spread(out.coupon_discount_cents, out.lines, &LineResult::coupon_cents)) return std::nullopt;
+  if (!apply_coupons(input, out)) return std::nullopt;
   due -= out.coupon_discount_cents;
 
   // Step 5: points as cash.

@@ -67,6 +67,32 @@ struct LineInput {
   std::int64_t points_each = 0;                      // a points exchange: points per unit
 };
 
+// A coupon the member holds and may use in this store now (the caller checked its status,
+// validity, store and the store's switch). Scope, threshold and discount are this function's.
+struct CouponOffer {
+  std::int64_t id = 0;     // the held coupon
+  bool percent = false;    // a discount coupon: `value` is the per mille paid (780: 7.8 折)
+  std::int64_t value = 0;  // an amount coupon: the cents off
+  std::int64_t min_amount_cents = 0;    // 0: no threshold
+  std::int64_t max_discount_cents = 0;  // discount coupons; 0: no cap
+  bool all_items = true;
+  std::vector<std::int64_t> product_ids{};  // !all_items: the items it applies to
+  std::int64_t expire_at = 0;               // breaks ties: the one expiring first comes first
+};
+
+// Why the chosen coupon was not applied.
+enum class CouponRefusal {
+  kNone,
+  kUnknown,    // not among the offers (used, expired, another member's or store's, switched off)
+  kScope,      // no line of the trade is in its scope
+  kThreshold,  // its lines come to less than its minimum
+};
+
+struct CouponChoice {
+  std::int64_t id = 0;
+  std::int64_t discount_cents = 0;
+};
+
 struct PricingInput {
   DealKind kind = DealKind::kNormal;
   PointsRules rules{};
@@ -74,6 +100,8 @@ struct PricingInput {
   std::vector<LineInput> lines{};
   std::int64_t change_give_cents = 0;  // as sent; clamped to 0 … total_price
   bool use_integral = false;
+  std::vector<CouponOffer> coupons{};  // quick order and quick amount with a member
+  std::int64_t coupon_id = 0;          // the held coupon chosen; 0: none
 };
 
 struct LineResult {
@@ -94,6 +122,9 @@ struct DealResult {
   std::int64_t total_price_cents = 0;  // after the grade and the card: bound of the order discount
   std::int64_t change_give_cents = 0;  // as applied
   std::int64_t coupon_discount_cents = 0;
+  std::int64_t coupon_id = 0;           // applied; 0: none
+  std::vector<CouponChoice> coupons{};  // usable on this trade, best first
+  CouponRefusal coupon_refusal = CouponRefusal::kNone;
   bool integral_cash_enabled = false;
   std::int64_t max_deduct_integral = 0;
   std::int64_t max_deduct_cents = 0;
@@ -115,6 +146,7 @@ inline constexpr std::int64_t kMaxUnitCents = 9'999'999'999;  // 99 999 999.99 y
 inline constexpr std::int64_t kMaxPoints = 1'000'000'000'000;
 inline constexpr std::int64_t kMaxRate = 1'000'000;
 inline constexpr std::int64_t kMaxPointsEach = 1'000'000'000;
+inline constexpr std::size_t kMaxCoupons = 1000;
 
 std::optional<DealResult> price_deal(const PricingInput& input);
 

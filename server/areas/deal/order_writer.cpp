@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "areas/coupon/held_coupon_repo.hpp"
 #include "areas/deal/card_deal_writer.hpp"
 #include "areas/store/store_settings.hpp"
 #include "core/api_error.hpp"
@@ -31,16 +32,20 @@ std::int64_t insert_order(WriteTx& tx, const StoreScope& store, const OrderWrite
   auto operator_id = order.operator_id;
   const nlohmann::json images = order.request.images;
   const auto images_text = images.dump();
-  const auto coupon_id = order.request.coupon_id;
+  const auto coupon_id = r.coupon_id;
+  std::string coupon_name;
+  for (const auto& held : order.deal.held_coupons) {
+    if (held.id == r.coupon_id) coupon_name = held.coupon.fields.name;
+  }
   const auto points_used = r.use_integral + r.exchange_points;
   std::int64_t id = 0;
   tx.sql() << "INSERT INTO orders (store_id, brand_id, type, member_id, member_name, "
               "member_mobile, operator_id, payment_id, payment_name, total_original_cents, "
-              "deduct_cents, grade_discount_cents, change_give_cents, coupon_id, "
+              "deduct_cents, grade_discount_cents, change_give_cents, coupon_id, coupon_name, "
               "coupon_discount_cents, integral_used, integral_deduct_cents, balance_cents, "
               "card_deduct_cents, pay_cents, integral_earned, remark, images, created_at) VALUES "
               "(:store, :brand, :type, :member, :member_name, :member_mobile, :operator, "
-              ":payment, :payment_name, :original, :deduct, :grade, :give, :coupon, "
+              ":payment, :payment_name, :original, :deduct, :grade, :give, :coupon, :coupon_name, "
               ":coupon_discount, :used, :integral, :balance, :card, :pay, :earned, :remark, "
               ":images, :created) RETURNING id",
       soci::use(store_id, "store"), soci::use(brand_id, "brand"), soci::use(type, "type"),
@@ -50,12 +55,12 @@ std::int64_t insert_order(WriteTx& tx, const StoreScope& store, const OrderWrite
       soci::use(order.deal.payment_name, "payment_name"),
       soci::use(r.total_original_cents, "original"), soci::use(r.total_deduct_cents, "deduct"),
       soci::use(r.grade_discount_cents, "grade"), soci::use(r.change_give_cents, "give"),
-      soci::use(coupon_id, "coupon"), soci::use(r.coupon_discount_cents, "coupon_discount"),
-      soci::use(points_used, "used"), soci::use(r.integral_deduct_cents, "integral"),
-      soci::use(r.balance_deduct_cents, "balance"), soci::use(r.card_deduct_cents, "card"),
-      soci::use(r.pay_cents, "pay"), soci::use(r.points_earned, "earned"),
-      soci::use(order.request.remark, "remark"), soci::use(images_text, "images"),
-      soci::use(now, "created"), soci::into(id);
+      soci::use(coupon_id, "coupon"), soci::use(coupon_name, "coupon_name"),
+      soci::use(r.coupon_discount_cents, "coupon_discount"), soci::use(points_used, "used"),
+      soci::use(r.integral_deduct_cents, "integral"), soci::use(r.balance_deduct_cents, "balance"),
+      soci::use(r.card_deduct_cents, "card"), soci::use(r.pay_cents, "pay"),
+      soci::use(r.points_earned, "earned"), soci::use(order.request.remark, "remark"),
+      soci::use(images_text, "images"), soci::use(now, "created"), soci::into(id);
   return id;
 }
 
@@ -214,6 +219,18 @@ std::int64_t post_member(WriteTx& tx, const StoreScope& store, std::int64_t orde
   return balance;
 }
 
+// The coupon applied is used by this order, only while it is still unused: another till that
+// used it first makes this deal roll back.
+void redeem_coupon(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
+                   const OrderWrite& order, std::int64_t now) {
+  const auto& r = order.result;
+  if (r.coupon_id == 0 || !order.deal.member.id) return;
+  if (!coupon::redeem(tx, store, *order.deal.member.id, r.coupon_id, order_id,
+                      r.coupon_discount_cents, now)) {
+    throw refused("优惠券已被使用或已过期");
+  }
+}
+
 void post_commissions(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
                       const std::vector<std::int64_t>& line_ids, const OrderWrite& order,
                       std::int64_t now) {
@@ -248,6 +265,7 @@ WrittenOrder write_order(WriteTx& tx, const StoreScope& store, const OrderWrite&
                          std::int64_t now) {
   WrittenOrder out;
   out.order_id = insert_order(tx, store, order, now);
+  redeem_coupon(tx, store, out.order_id, order, now);
   const auto line_ids = insert_lines(tx, store, out.order_id, order);
   post_goods(tx, store, out.order_id, order, now);
   const auto credited = post_cards(tx, store, out.order_id, line_ids, order, now);

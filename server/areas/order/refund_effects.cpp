@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "areas/coupon/held_coupon_repo.hpp"
 #include "core/api_error.hpp"
 #include "db/row_reader.hpp"
 #include "ledger/commission_ledger.hpp"
@@ -83,6 +84,10 @@ void points(RefundContext& c) {
 
 void totals(RefundContext& c) { ledger::compensate_member_totals(c.tx, c.store, c.source, c.now); }
 
+// The coupon the order used is unused again; one whose validity ended meanwhile reads as
+// expired.
+void coupons(RefundContext& c) { coupon::give_back(c.tx, c.store, c.source.id); }
+
 void commissions(RefundContext& c) {
   ledger::reverse_commissions(c.tx, c.store, c.source.id, c.now);
 }
@@ -91,10 +96,15 @@ void commissions(RefundContext& c) {
 
 const std::vector<RefundEffect>& refund_effects() {
   static const std::vector<RefundEffect> effects = {
-      {"stock", stock},           {"sales", sales},
-      {"sold_cards", sold_cards}, {"card_counts", card_counts},
-      {"balance", balance},       {"points", points},
-      {"member_totals", totals},  {"commissions", commissions},
+      {"stock", stock},
+      {"sales", sales},
+      {"sold_cards", sold_cards},
+      {"card_counts", card_counts},
+      {"balance", balance},
+      {"points", points},
+      {"member_totals", totals},
+      {"coupons", coupons},
+      {"commissions", commissions},
   };
   return effects;
 }

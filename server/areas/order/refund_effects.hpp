@@ -6,6 +6,8 @@
 // points spent, the member's totals, the staff's commissions. Points earned stay with the
 // member. The effects run in the deal's own order (goods, cards, member, commissions), inside
 // the refund's transaction after the order's refund mark; one refusal undoes all of them.
+// The coupon the order used is given back (coupons are not a ledger figure: the held coupon's
+// status and order are its record).
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,8 +33,7 @@ struct RefundEffect {
   std::function<void(RefundContext&)> apply;
 };
 
-// Every effect, in the order a refund applies them. A new kind of effect (coupons) adds its
-// entry here.
+// Every effect, in the order a refund applies them. A new kind of effect adds its entry here.
 const std::vector<RefundEffect>& refund_effects();
 
 // Applies every effect of `refund_effects()`.

@@ -43,6 +43,7 @@ class CrossTenantTest : public HandlerFixture {
                                    {"price", "100"},
                                    {"products", {{{"product_id", soap}, {"number", 10}}}},
                                    {"valid_type", 1}});
+    id_of("/api/store/marketing/coupon/save", {{"name", "满减券"}, {"type", 2}, {"value", 5}});
     const auto job = id_of("/api/store/job/form", {{"name", "收银"}});
     id_of("/api/store/staff/form", {{"name", "李四"}, {"mobile", "13700000009"}, {"job_id", job}});
     const auto inbound =
