@@ -6,6 +6,7 @@
 #include "areas/deal/idempotency.hpp"
 #include "areas/deal/order_writer.hpp"
 #include "areas/member/member_repo.hpp"
+#include "areas/receipt/auto_print.hpp"
 #include "core/api_error.hpp"
 #include "core/crypto.hpp"
 #include "db/database.hpp"
@@ -100,6 +101,7 @@ nlohmann::json run_deal(Ctx& ctx, const DealRequest& request) {
                 Submitted{written.order_id, written.order_number, written.balance_after_cents});
   if (!key.empty()) finish_key(tx, store, key, written.order_id, answer);
   tx.commit();
+  receipt::print_after_trade(ctx, written.order_id);
   return answer;
 }
 

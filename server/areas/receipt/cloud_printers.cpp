@@ -34,9 +34,9 @@ std::int64_t bind_printer(soci::session& sql, const StoreScope& store, const Bou
 StoreTexts store_texts(soci::session& sql, const StoreScope& store) {
   long long store_id = store.store_id();
   StoreTexts texts;
-  sql << "SELECT contact_mobile, address, qrcode FROM stores WHERE id = :id",
-      soci::use(store_id, "id"), soci::into(texts.contact_mobile), soci::into(texts.address),
-      soci::into(texts.qrcode);
+  sql << "SELECT name, contact_mobile, address, qrcode FROM stores WHERE id = :id",
+      soci::use(store_id, "id"), soci::into(texts.name), soci::into(texts.contact_mobile),
+      soci::into(texts.address), soci::into(texts.qrcode);
   return texts;
 }
 

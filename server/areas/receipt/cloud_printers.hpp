@@ -24,6 +24,7 @@ std::int64_t bind_printer(soci::session& sql, const StoreScope& store, const Bou
                           std::int64_t now);
 
 struct StoreTexts {
+  std::string name;
   std::string contact_mobile;
   std::string address;
   std::string qrcode;

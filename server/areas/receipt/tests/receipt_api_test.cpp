@@ -1,6 +1,7 @@
 // The print configuration and the cloud printer against a real server: defaults until saved,
 // the whole record replaced and checked key by key, each store its own, the settings key
 // for every change, and cloud printing only with a bound printer.
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -205,6 +206,45 @@ TEST_F(ReceiptApi, EachStoreKeepsItsOwn) {
   EXPECT_EQ(theirs["name"], "");
   EXPECT_EQ(theirs["printer_id"], 0);
   EXPECT_TRUE(ok(kDetail, {}, outsider).is_null());
+}
+
+TEST_F(ReceiptApi, CloudModePrintsEachTradeWhenAutomaticPrintingIsOn) {
+  const auto sell = [&] {
+    const auto answer = post("/api/store/deal/fastConsume",
+                             {{"member", {{"name", "散客"}, {"mobile", "-"}}},
+                              {"name", "快捷收款"},
+                              {"price", "10"},
+                              {"original_price", "10"},
+                              {"staffs", nlohmann::json::array()},
+                              {"payment", {{"id", 1}, {"name", "现金"}}},
+                              {"submit", true},
+                              {"use_integral", 0},
+                              {"coupon_id", 0},
+                              {"images", nlohmann::json::array()},
+                              {"remark", ""}},
+                             admin_);
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer["data"]["order_id"].get<std::int64_t>();
+  };
+  const auto printed = [&] {
+    std::vector<nlohmann::json> jobs;
+    std::ifstream outbox(server_.data_dir() / "cloud-print-outbox.jsonl");
+    for (std::string line; std::getline(outbox, line);) jobs.push_back(nlohmann::json::parse(line));
+    return jobs;
+  };
+  ok(kForm, {{"name", "前台"}, {"sn", "KV58A0001"}});
+  sell();  // local mode: nothing goes to the cloud printer
+  ok(kConfigForm, record({{"print_mode", "cloud"}, {"auto_print", false}}));
+  sell();
+  EXPECT_TRUE(printed().empty());
+
+  ok(kConfigForm, record({{"print_mode", "cloud"}, {"auto_print", true}}));
+  const auto id = sell();
+  const auto jobs = printed();
+  ASSERT_EQ(jobs.size(), 1u);
+  EXPECT_EQ(jobs[0]["sn"], "KV58A0001");
+  EXPECT_EQ(jobs[0]["order_number"], ok("/api/store/order/detail", {{"id", id}})["order_number"]);
+  EXPECT_NE(jobs[0]["text"].get<std::string>().find("柯沃演示总店"), std::string::npos);
 }
 
 }  // namespace
