@@ -78,19 +78,23 @@ export function useTradeScreen<Request>(options: TradeScreenOptions<Request>) {
     money(deal.result.value.pay_amount).slice(currency.value.length),
   );
 
+  // A coupon is the member's own: another customer starts without one.
   function onMemberPicked(picked: Member): void {
     pickMember(member, picked);
+    coupons.couponId.value = 0;
     void options.recalc();
   }
 
   function onMemberChange(name: string, mobile: string): void {
     member.name = name;
     member.mobile = mobile;
+    coupons.couponId.value = 0;
     void options.recalc();
   }
 
   function onMemberClear(): void {
     clearMember(member);
+    coupons.couponId.value = 0;
     void options.recalc();
   }
 

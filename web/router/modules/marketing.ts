@@ -18,7 +18,7 @@ const MARKETING: RouteRecordRaw = {
     {
       path: 'coupon',
       name: 'Coupon',
-      component: NOT_AVAILABLE,
+      component: () => import('@/marketing/CouponPage.vue'),
       meta: { requiresAuth: true, permission: 'marketing:coupon' },
     },
     {
