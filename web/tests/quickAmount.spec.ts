@@ -84,6 +84,44 @@ async function type(text: string) {
 }
 
 describe('the quick amount screen', () => {
+  it('sends the coupon chosen in the bar and drops it when the customer changes', async () => {
+    vi.mocked(dealApi.dealFastConsume).mockImplementation(async (body) => ({
+      ...emptyDealResult(),
+      pay_amount: body.price,
+      coupons: [
+        {
+          id: 5,
+          name: '满10减2',
+          value_text: '2元',
+          threshold_text: '满10元可用',
+          scope_text: '全部项目可用',
+          validity_text: '有效期至 2030-01-01 23:59',
+          discount: 2,
+        },
+      ],
+      coupon_id: body.coupon_id,
+      coupon_discount: body.coupon_id ? 2 : 0,
+    }));
+    await mountScreen();
+    vi.useFakeTimers();
+    await type('20');
+    await vi.advanceTimersByTimeAsync(300);
+    await flushPromises();
+    await wrapper!.get('[data-testid="coupon-bar"]').trigger('click');
+    await flushPromises();
+    (document.querySelector('[data-testid="coupon-card"]') as HTMLElement).click();
+    await flushPromises();
+    expect(calls().at(-1)![0].coupon_id).toBe(5);
+    expect(wrapper!.get('[data-testid="coupon-bar"]').text()).toContain('满10减2');
+
+    const name = wrapper!.get<HTMLInputElement>('[data-testid="member-bar-name"] input');
+    name.element.value = '王先生';
+    await name.trigger('input');
+    await name.trigger('blur');
+    await flushPromises();
+    expect(calls().at(-1)![0].coupon_id).toBe(0);
+  });
+
   it('focuses the amount field when it opens', async () => {
     await mountScreen();
     expect(document.activeElement).toBe(amountInput().element);
