@@ -27,6 +27,7 @@ const productApi = await import('@/api/product');
 const { blankCouponForm, couponFormError, couponFormOf, couponRequest, presetRange, trendBars } =
   await import('@/marketing/couponForm');
 const { default: CouponPage } = await import('@/marketing/CouponPage.vue');
+const { default: CouponSendDialog } = await import('@/marketing/CouponSendDialog.vue');
 
 beforeAll(stubMatchMedia);
 
@@ -186,6 +187,45 @@ describe('CouponPage', () => {
     ).$.setupState.send(row);
     expect(warning).toHaveBeenCalledWith('请先上架该优惠券再派发');
     expect(api.sendCoupon).not.toHaveBeenCalled();
+    wrapper.unmount();
+  });
+});
+
+describe('CouponSendDialog', () => {
+  it('asks for members, then sends to the chosen ones and shows the server message', async () => {
+    vi.mocked(api.searchCouponMembers).mockResolvedValue([
+      { id: 3, name: '', mobile: '13700000001' },
+    ]);
+    vi.mocked(api.sendCoupon).mockReset().mockResolvedValue('已派发 1 张');
+    const warning = vi.spyOn(Message, 'warning').mockImplementation(() => ({ close() {} }));
+    const success = vi.spyOn(Message, 'success').mockImplementation(() => ({ close() {} }));
+    const wrapper = mount(CouponSendDialog, {
+      global: { plugins: [ArcoVue] },
+      attachTo: document.body,
+    });
+    const dialog = wrapper.vm as unknown as { open: (row: unknown) => void };
+    dialog.open({ ...row, status: 1 });
+    await flushPromises();
+    expect(api.searchCouponMembers).toHaveBeenCalledWith('');
+    const state = (
+      wrapper.vm as unknown as {
+        $: { setupState: { confirm: () => Promise<boolean>; memberIds: number[]; target: string } };
+      }
+    ).$.setupState;
+    expect(await state.confirm()).toBe(false);
+    expect(warning).toHaveBeenCalledWith('请选择要派发的会员');
+    expect(api.sendCoupon).not.toHaveBeenCalled();
+
+    state.memberIds = [3];
+    expect(await state.confirm()).toBe(true);
+    expect(api.sendCoupon).toHaveBeenCalledWith({ id: 9, member_ids: [3], to_all: 0, count: 1 });
+    expect(success).toHaveBeenCalledWith('已派发 1 张');
+
+    state.target = 'all';
+    vi.mocked(api.sendCoupon).mockResolvedValue('');
+    expect(await state.confirm()).toBe(true);
+    expect(api.sendCoupon).toHaveBeenLastCalledWith({ id: 9, member_ids: [], to_all: 1, count: 1 });
+    expect(success).toHaveBeenLastCalledWith('派发完成');
     wrapper.unmount();
   });
 });
