@@ -4,7 +4,7 @@
 
 #include "areas/coupon/held_coupon_repo.hpp"
 #include "areas/deal/card_deal_writer.hpp"
-#include "areas/store/store_settings.hpp"
+#include "areas/stock/sales_rule.hpp"
 #include "core/api_error.hpp"
 #include "core/local_time.hpp"
 #include "ledger/commission_ledger.hpp"
@@ -110,14 +110,6 @@ std::vector<std::int64_t> insert_lines(WriteTx& tx, const StoreScope& store, std
   return ids;
 }
 
-bool sells_below_zero(soci::session& sql, const StoreScope& store) {
-  const auto value = store::get_setting(sql, store, "sell_below_zero");
-  if (!value) return true;
-  if (value->is_boolean()) return value->get<bool>();
-  if (value->is_number_integer()) return value->get<std::int64_t>() != 0;
-  return true;
-}
-
 void post_goods(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
                 const OrderWrite& order, std::int64_t now) {
   std::map<std::int64_t, ledger::StockLine> stock;
@@ -148,8 +140,8 @@ void post_goods(WriteTx& tx, const StoreScope& store, std::int64_t order_id,
                              .source_type = "order",
                              .source_id = order_id};
     for (const auto& [id, line] : stock) entry.lines.push_back(line);
-    const auto floor =
-        sells_below_zero(tx.sql(), store) ? ledger::StockFloor::kNone : ledger::StockFloor::kZero;
+    const auto floor = stock::sells_below_zero(tx.sql(), store) ? ledger::StockFloor::kNone
+                                                                : ledger::StockFloor::kZero;
     ledger::post_stock(tx, store, entry, floor, now, order.timezone);
   }
   if (!sold.empty()) {

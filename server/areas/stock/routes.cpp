@@ -33,6 +33,15 @@ void add_routes(RouteTable& routes) {
               .keys = {"stock:out"},
               .ids = {{"/products/0/product_id", "products", line_of("damage")}},
               .handler = outbound});
+  // Sales below zero: read with the journal, changed by whoever receives goods.
+  routes.add({.path = "/api/store/setting/stock/detail",
+              .access = Access::kStore,
+              .keys = readers,
+              .handler = setting_detail});
+  routes.add({.path = "/api/store/setting/stock/form",
+              .access = Access::kStore,
+              .keys = {"stock:in"},
+              .handler = setting_form});
 }
 
 }  // namespace korva::server::stock

@@ -15,6 +15,9 @@ nlohmann::json detail(Ctx& ctx);    // POST /api/store/stock/detail
 nlohmann::json history(Ctx& ctx);   // POST /api/store/stock/history
 nlohmann::json inbound(Ctx& ctx);   // POST /api/store/stock/inbound
 nlohmann::json outbound(Ctx& ctx);  // POST /api/store/stock/outbound
+// Whether sales may take stock below zero (sales_rule.hpp).
+nlohmann::json setting_detail(Ctx& ctx);  // POST /api/store/setting/stock/detail
+nlohmann::json setting_form(Ctx& ctx);    // POST /api/store/setting/stock/form
 
 void add_routes(RouteTable& routes);
 

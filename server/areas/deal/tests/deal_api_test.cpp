@@ -15,7 +15,7 @@ constexpr const char* kNormal = "/api/store/deal/normal";
 constexpr const char* kFast = "/api/store/deal/fastConsume";
 
 TEST_F(DealApi, WalkInQuickOrderIsPricedThenWritten) {
-  const auto oil = item(1, "机油", "50", 3, "45");
+  const auto oil = item(1, "机油", "50", 5, "45");
   const auto wash = item(2, "洗车", "30.01");
   const auto body = normal({line(oil, 2), line(wash)}, walk_in(), false);
 
@@ -43,7 +43,7 @@ TEST_F(DealApi, WalkInQuickOrderIsPricedThenWritten) {
   EXPECT_EQ(scalar("SELECT list_price_cents FROM order_lines WHERE order_id = " + id +
                    " AND line_no = 1"),
             5000);
-  EXPECT_EQ(scalar("SELECT stock FROM products WHERE id = " + std::to_string(oil)), 1);
+  EXPECT_EQ(scalar("SELECT stock FROM products WHERE id = " + std::to_string(oil)), 3);
   EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements m JOIN stock_documents d ON "
                    "d.id = m.document_id WHERE d.source_type = 'order' AND d.source_id = " +
                    id + " AND m.sub_type = 'consume_store' AND m.quantity = 2"),
@@ -177,12 +177,7 @@ TEST_F(DealApi, QuickAmountAndWalkInsFoundByMobile) {
 
 TEST_F(DealApi, RefusalsWriteNothing) {
   const auto oil = item(1, "机油", "50", 1);
-  {
-    const auto sql = database();
-    *sql << "INSERT INTO store_settings (store_id, name, value, updated_at) VALUES (1, "
-            "'sell_below_zero', '0', 0)";
-  }
-  const auto before = written();
+  const auto before = written();  // a store refuses sales below zero until it allows them
   const auto short_stock = deal(kNormal, normal({line(oil, 2)}, walk_in(), true), "key-stock-1");
   EXPECT_EQ(short_stock["code"], 422);
   EXPECT_NE(short_stock["msg"].get<std::string>().find("库存不足"), std::string::npos);
@@ -209,6 +204,24 @@ TEST_F(DealApi, RefusalsWriteNothing) {
 
   // The last unit still sells.
   EXPECT_EQ(deal(kNormal, normal({line(oil)}, walk_in(), true))["code"], 0);
+}
+
+TEST_F(DealApi, SalesBelowZeroFollowTheStoreSetting) {
+  const auto oil = item(1, "机油", "50", 1);
+  const auto branch_owner = register_store("别家的店", "13912340018", "below-zero-1");
+  EXPECT_EQ(ok("/api/store/setting/stock/detail", {})["sell_below_zero"], 0);
+
+  ok("/api/store/setting/stock/form", {{"sell_below_zero", 1}});
+  EXPECT_EQ(ok("/api/store/setting/stock/detail", {})["sell_below_zero"], 1);
+  EXPECT_EQ(ok("/api/store/setting/stock/detail", {}, branch_owner)["sell_below_zero"], 0);
+  EXPECT_EQ(deal(kNormal, normal({line(oil, 3)}, walk_in(), true))["code"], 0);
+  EXPECT_EQ(ok("/api/store/product/detail", {{"id", oil}})["stock"], -2);
+
+  ok("/api/store/setting/stock/form", {{"sell_below_zero", "0"}});
+  const auto refused = deal(kNormal, normal({line(oil)}, walk_in(), true));
+  EXPECT_EQ(refused["code"], 422);
+  EXPECT_EQ(refused["msg"], "库存不足：机油 当前库存 -2");
+  EXPECT_EQ(ok("/api/store/product/detail", {{"id", oil}})["stock"], -2);
 }
 
 TEST_F(DealApi, RepeatedIdempotencyKeyAnswersTheFirstOrder) {

@@ -208,7 +208,7 @@ TEST_F(OrderApi, OtherStoresAndBrandsOrdersAreNotFound) {
 }
 
 TEST_F(OrderApi, RefundTakesBackEveryEffectOnceAndKeepsEarnedPoints) {
-  const auto oil = item(1, "机油", "50", 5);
+  const auto oil = item(1, "机油", "50", 6);
   const auto wash = item(2, "洗车", "30");
   const auto member = members({{"张三", "13700000001", "", 400}}).at(0);
   points_rules({{"is_enable", 1},

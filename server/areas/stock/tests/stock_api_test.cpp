@@ -387,7 +387,18 @@ TEST_F(StockApi, OtherStoresAndPermissionKeys) {
               expect(who.in));
     EXPECT_EQ(post_document(false, document("damage", {{soap, 1, "1"}}), who.token)["code"],
               expect(who.out));
+    EXPECT_EQ(post("/api/store/setting/stock/detail", {}, who.token)["code"], expect(who.read));
+    EXPECT_EQ(post("/api/store/setting/stock/form", {{"sell_below_zero", 0}}, who.token)["code"],
+              expect(who.in));
   }
+  // The sales rule is a switch, kept per store.
+  for (const nlohmann::json& bad : {nlohmann::json(2), nlohmann::json("yes")}) {
+    EXPECT_EQ(post("/api/store/setting/stock/form", {{"sell_below_zero", bad}}, admin)["code"],
+              400);
+  }
+  ASSERT_EQ(post("/api/store/setting/stock/form", {{"sell_below_zero", true}}, admin)["code"], 0);
+  EXPECT_EQ(post("/api/store/setting/stock/detail", {}, admin)["data"]["sell_below_zero"], 1);
+  EXPECT_EQ(post("/api/store/setting/stock/detail", {}, outsider)["data"]["sell_below_zero"], 0);
   expect_ledger_holds(soap, admin);
 }
 
