@@ -13,6 +13,13 @@
 namespace korva::server::stock {
 namespace {
 
+// Up to this many movements of the matching products, the page's ids are read from the
+// products' movements (an index holding product, direction and id: no row is fetched) and
+// sorted; above it, newest first along the store's journal, which meets a page of matches
+// after about page × all movements ÷ matches rows. A rare word read the second way walks the
+// whole journal.
+constexpr std::int64_t kSortedUpTo = 20000;
+
 // A LIKE pattern matching `words` anywhere, with '!' as the escape character.
 std::string contains_pattern(std::string_view words) {
   std::string out = "%";
@@ -135,13 +142,26 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
   rows.from("stock_movements m", store)
       .join(
           "JOIN stock_documents d ON d.id = m.document_id JOIN products p ON p.id = m.product_id");
-  if (filter.product_id) {
-    rows.where("m.product_id = ").value(*filter.product_id);
-  } else if (by_words) {
-    rows.where("m.product_id IN ").sub(matching);
+  // "id + 0" is no column: the planner cannot walk the store's id index for the order.
+  if (by_words && page.total <= kSortedUpTo) {
+    rows.where("m.id IN ").sub([&](Query& ids) {
+      ids.sql("SELECT n.id")
+          .from("stock_movements n", store)
+          .where("n.product_id IN ")
+          .sub(matching);
+      if (!filter.direction.empty()) ids.where("n.direction = ").value(filter.direction);
+      ids.sql(" ORDER BY n.id + 0 DESC").page(filter.page, filter.page_size);
+    });
+    rows.sql(" ORDER BY m.id + 0 DESC");
+  } else {
+    if (filter.product_id) {
+      rows.where("m.product_id = ").value(*filter.product_id);
+    } else if (by_words) {
+      rows.where("m.product_id IN ").sub(matching);
+    }
+    if (!filter.direction.empty()) rows.where("m.direction = ").value(filter.direction);
+    rows.sql(" ORDER BY m.id DESC").page(filter.page, filter.page_size);
   }
-  if (!filter.direction.empty()) rows.where("m.direction = ").value(filter.direction);
-  rows.sql(" ORDER BY m.id DESC").page(filter.page, filter.page_size);
   queries.rows(rows, [&](const soci::row& raw) {
     const RowReader r(raw);
     page.rows.push_back({.id = r.integer(0),
