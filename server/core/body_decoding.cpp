@@ -110,6 +110,14 @@ std::vector<UploadedFile> decode_multipart(std::string_view content_type, std::s
   const auto boundary = hfp::find_first(parsed_type->media_type.parameters, "boundary");
   if (!boundary || mp::check_boundary_value(*boundary)) throw invalid("上传内容缺少有效的分隔符");
   const std::string mark = "--" + std::string(boundary->data(), boundary->size());
+  // The close delimiter may end the body without a line break after it (the epilogue is
+  // optional; some clients, Node 18's fetch among them, send it so); the splitter needs one.
+  std::string closed;
+  if (body.ends_with(mark + "--")) {
+    closed.reserve(body.size() + 2);
+    closed.append(body).append("\r\n");
+    body = closed;
+  }
 
   std::vector<UploadedFile> files;
   for (const auto part : mp::split_multipart_body(body, mark)) {

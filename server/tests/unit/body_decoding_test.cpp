@@ -62,6 +62,20 @@ TEST(Multipart, FilesWithTheirFields) {
   EXPECT_EQ(files[0].bytes, "\x89PNG-bytes");
 }
 
+TEST(Multipart, TheLastDelimiterMayEndTheBody) {
+  // With and without the line break after the close delimiter, and with an epilogue.
+  const std::string part =
+      "Content-Disposition: form-data; name=\"file\"; filename=\"m.xlsx\"\r\n\r\nPK-bytes";
+  const auto with_break = multipart("----formdata-undici-048464451470", {part});
+  for (const auto& body :
+       {with_break, with_break.substr(0, with_break.size() - 2), with_break + "epilogue\r\n"}) {
+    const auto files = decode_multipart(
+        "multipart/form-data; boundary=----formdata-undici-048464451470", body, 1024);
+    ASSERT_EQ(files.size(), 1u) << body;
+    EXPECT_EQ(files[0].bytes, "PK-bytes");
+  }
+}
+
 TEST(Multipart, RefusesWhatIsNotAnUpload) {
   const auto body = multipart(
       "b", {"Content-Disposition: form-data; name=\"file\"; filename=\"a\"\r\n\r\n0123456789"});
