@@ -10,6 +10,10 @@
 namespace korva::server::order {
 namespace {
 
+// Order numbers are "YYMMDD" and a 4-digit daily sequence; mobiles have 11 digits (is_mobile).
+constexpr std::size_t kOrderNumberLength = 10;
+constexpr std::size_t kMobileLength = 11;
+
 // A LIKE pattern matching `words` anywhere, with '!' as the escape character.
 std::string contains_pattern(std::string_view words) {
   std::string out = "%";
@@ -79,9 +83,11 @@ OrderPage list_orders(Database& db, soci::session& sql, const StoreScope& store,
       q.where("o.created_at <= ").value(filter.created->second);
     }
     if (filter.words.empty()) return;
+    // Words as long as a whole mobile or order number can only be one (mobiles have 11
+    // digits, order numbers at most 10 characters): found by equality through an index.
     switch (filter.search) {
       case SearchType::kMobile:
-        if (filter.whole_mobile_only) {
+        if (filter.whole_mobile_only || filter.words.size() >= kMobileLength) {
           q.where("o.member_mobile = ").value(filter.words);
         } else {
           q.where("o.member_mobile LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
@@ -91,7 +97,11 @@ OrderPage list_orders(Database& db, soci::session& sql, const StoreScope& store,
         q.where("o.member_name LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
         break;
       case SearchType::kOrderNumber:
-        q.where("o.order_number LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
+        if (filter.words.size() >= kOrderNumberLength) {
+          q.where("o.order_number = ").value(filter.words);
+        } else {
+          q.where("o.order_number LIKE ").value(contains_pattern(filter.words)).sql(" ESCAPE '!'");
+        }
         break;
     }
   };

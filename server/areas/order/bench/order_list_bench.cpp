@@ -49,8 +49,8 @@ const std::vector<std::string> kGoods = {"洗发水", "剪发", "烫发", "染�
 struct Seeded {
   StoreScope store = TrustedScopes::store(0, 0);
   std::string timezone;
-  std::string some_order_number;  // an order of the middle of the range
-  std::string some_mobile;        // a member's whole mobile
+  std::string some_order_number;  // an order of the last days
+  std::string some_mobile;        // a member's whole mobile, of an order of the last days
 };
 
 std::string sql_text(const std::string& text) { return "'" + text + "'"; }
@@ -123,8 +123,9 @@ Seeded seed(Database& db, int count, int days, std::int64_t now) {
       for (int d = 0; d < 9; ++d) mobile += static_cast<char>('0' + random() % 10);
     }
     const long long cents = 100 + static_cast<long long>(random() % 100'000);
-    if (i == count / 2) out.some_order_number = number;
-    if (!walk_in && out.some_mobile.empty() && i > count / 3) out.some_mobile = mobile;
+    // Samples from the last days, which the 30-day searches also find.
+    if (i == count - count / 100) out.some_order_number = number;
+    if (!walk_in && out.some_mobile.empty() && i > count - count / 100) out.some_mobile = mobile;
     if (batched > 0) {
       orders += ',';
       lines += ',';
