@@ -13,13 +13,6 @@
 namespace korva::server::stock {
 namespace {
 
-// Up to this many movements of the matching products, the page's ids are read from the
-// products' movements (an index holding product, direction and id: no row is fetched) and
-// sorted; above it, newest first along the store's journal, which meets a page of matches
-// after about page × all movements ÷ matches rows. A rare word read the second way walks the
-// whole journal.
-constexpr std::int64_t kSortedUpTo = 20000;
-
 // A LIKE pattern matching `words` anywhere, with '!' as the escape character.
 std::string contains_pattern(std::string_view words) {
   std::string out = "%";
@@ -143,7 +136,11 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
       .join(
           "JOIN stock_documents d ON d.id = m.document_id JOIN products p ON p.id = m.product_id");
   // "id + 0" is no column: the planner cannot walk the store's id index for the order.
-  if (by_words && page.total <= kSortedUpTo) {
+  // Few matches: their ids from the products' movements (an index holding product, direction
+  // and id, so no row is fetched), sorted. Many: newest first along the store's journal, which
+  // meets a page of matches after about page × all movements ÷ matches rows (a rare word read
+  // that way walks the whole journal).
+  if (by_words && page.total <= filter.sorted_up_to) {
     rows.where("m.id IN ").sub([&](Query& ids) {
       ids.sql("SELECT n.id")
           .from("stock_movements n", store)
@@ -157,7 +154,11 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
     if (filter.product_id) {
       rows.where("m.product_id = ").value(*filter.product_id);
     } else if (by_words) {
-      rows.where("m.product_id IN ").sub(matching);
+      // Asked movement by movement: a list of many products is never built.
+      rows.where("EXISTS ").sub([&](Query& ids) {
+        matching(ids);
+        ids.where("p.id = m.product_id");
+      });
     }
     if (!filter.direction.empty()) rows.where("m.direction = ").value(filter.direction);
     rows.sql(" ORDER BY m.id DESC").page(filter.page, filter.page_size);

@@ -60,6 +60,9 @@ struct HistoryFilter {
   std::string direction{};  // "in", "out"; empty: both
   std::int64_t page = 1;
   std::int64_t page_size = 10;
+  // Up to this many movements of the matching products, their page is read through the
+  // products' movements; above, along the journal (stock_repo.cpp). Both answer the same.
+  std::int64_t sorted_up_to = 20000;
 };
 
 template <typename Row>
