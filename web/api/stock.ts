@@ -129,3 +129,14 @@ export const postStockInbound = (doc: NewStockDocument) =>
 
 export const postStockOutbound = (doc: NewStockDocument) =>
   postData<unknown>('/api/store/stock/outbound', documentBody(doc)).then(() => undefined);
+
+/** Whether sales may take a product's stock below zero (refused until the store allows it). */
+export const getSellBelowZero = () =>
+  postData<{ sell_below_zero?: number } | null>('/api/store/setting/stock/detail', {}).then(
+    (data) => Number(data?.sell_below_zero) === 1,
+  );
+
+export const saveSellBelowZero = (allowed: boolean) =>
+  postData<unknown>('/api/store/setting/stock/form', { sell_below_zero: allowed ? 1 : 0 }).then(
+    () => undefined,
+  );

@@ -223,4 +223,24 @@ describe('stock screens', () => {
     assert.match(text, /\+10/);
     assert.match(text, /125\.00/);
   });
+
+  it('switches sales below zero on and off on the stock query screen', async () => {
+    const { page } = session;
+    await page.goto(`${server.base}/stock/query`);
+    const rule = page.getByTestId('stock-sell-below-zero');
+    await rule.waitFor();
+    assert.equal(await rule.getAttribute('aria-checked'), 'false');
+    const detail = async () =>
+      (await api.call('/api/store/setting/stock/detail', {})).data.sell_below_zero;
+    assert.equal(await detail(), 0);
+    for (const [expected, checked] of [
+      [1, 'true'],
+      [0, 'false'],
+    ]) {
+      await rule.click();
+      await page.locator('.arco-message', { hasText: '保存成功' }).last().waitFor();
+      assert.equal(await rule.getAttribute('aria-checked'), checked);
+      assert.equal(await detail(), expected);
+    }
+  });
 });
