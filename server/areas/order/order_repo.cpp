@@ -114,7 +114,9 @@ OrderPage list_orders(Database& db, soci::session& sql, const StoreScope& store,
 
   Query rows(std::string("SELECT ") + kOrderColumns);
   filtered(rows, kOrderJoins);
-  rows.sql(" ORDER BY o.id DESC").page(filter.page, filter.page_size);
+  // Newest first by the time made (ties by id): the search index is read backwards and
+  // stops at the page.
+  rows.sql(" ORDER BY o.created_at DESC, o.id DESC").page(filter.page, filter.page_size);
   queries.rows(rows, [&](const soci::row& raw) { page.rows.push_back(read_order(raw)); });
   return page;
 }
