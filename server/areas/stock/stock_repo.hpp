@@ -62,7 +62,7 @@ struct HistoryFilter {
   std::int64_t page_size = 10;
   // Up to this many movements of the matching products, their page is read through the
   // products' movements; above, along the journal (stock_repo.cpp). Both answer the same.
-  std::int64_t sorted_up_to = 20000;
+  std::int64_t sorted_up_to = 4000;
 };
 
 template <typename Row>
