@@ -312,9 +312,9 @@ for (const size of SIZES) {
       await subtitle(page).getByText('「首页」页面尚未上线').waitFor();
       await page.goto(`${server.base}/sms/send`);
       await subtitle(page).getByText('「群发短信」页面尚未上线').waitFor();
-      await page.goto(`${server.base}/setting?tab=printer`);
-      await subtitle(page).getByText('「打印设置」页面尚未上线').waitFor();
-      await shoot(page, 'setting-printer');
+      await page.goto(`${server.base}/setting?tab=appointment`);
+      await subtitle(page).getByText('「预约设置」页面尚未上线').waitFor();
+      await shoot(page, 'setting-appointment');
 
       // Opened directly after a reload: a page the menu does not list still has the menu.
       await page.goto(`${server.base}/notification`);
