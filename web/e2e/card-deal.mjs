@@ -5,9 +5,8 @@
 // KORVA_SQLITE3 or from PATH). Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { join } from 'node:path';
-import { apiAs } from './support/api.mjs';
+import { apiAs, ok } from './support/api.mjs';
+import { sqlRows } from './support/database.mjs';
 import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
@@ -43,21 +42,7 @@ afterEach(async (t) => {
 
 // ---- helpers ----------------------------------------------------------------------------
 
-function sql(query) {
-  const run = spawnSync(
-    process.env.KORVA_SQLITE3 || 'sqlite3',
-    ['-json', join(server.dataDir, 'korva.db'), query],
-    { encoding: 'utf8' },
-  );
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
-}
-
-async function ok(answer) {
-  const reply = await answer;
-  assert.equal(reply.code, 0, reply.msg);
-  return reply.data;
-}
+const sql = (query) => sqlRows(server.dataDir, query);
 
 /** The member's figures as their ledgers hold them, each checked against its movements. */
 function memberState() {

@@ -5,7 +5,7 @@
 // Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { apiAs } from './support/api.mjs';
+import { apiAs, ok } from './support/api.mjs';
 import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 
@@ -38,12 +38,6 @@ afterEach(async (t) => {
   await session?.page.screenshot({ path: `e2e/artifacts/${name}.png` }).catch(() => undefined);
   if (session?.consoleErrors.length) console.error(session.consoleErrors.join('\n'));
 });
-
-async function ok(answer) {
-  const reply = await answer;
-  assert.equal(reply.code, 0, reply.msg);
-  return reply.data;
-}
 
 const dialogTitled = (page, title) =>
   page

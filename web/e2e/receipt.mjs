@@ -6,9 +6,8 @@
 // Needs KORVA_SERVER_BIN and KORVA_WEB_DIST like run.mjs, and the sqlite3 command.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { join } from 'node:path';
-import { apiAs } from './support/api.mjs';
+import { apiAs, ok } from './support/api.mjs';
+import { sqlRows, sqlValue } from './support/database.mjs';
 import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { decodeBitmap, decodeRuns } from './support/code39.mjs';
 import { startHarness } from './support/harness.mjs';
@@ -46,23 +45,9 @@ afterEach(async (t) => {
   if (session?.consoleErrors.length) console.error(session.consoleErrors.join('\n'));
 });
 
-function sql(query) {
-  const run = spawnSync(
-    process.env.KORVA_SQLITE3 || 'sqlite3',
-    ['-json', join(server.dataDir, 'korva.db'), query],
-    { encoding: 'utf8' },
-  );
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
-}
+const sql = (query) => sqlRows(server.dataDir, query);
 
-const one = (query) => Object.values(sql(query)[0] ?? { value: null })[0];
-
-async function ok(answer) {
-  const reply = await answer;
-  assert.equal(reply.code, 0, reply.msg);
-  return reply.data;
-}
+const one = (query) => sqlValue(server.dataDir, query);
 
 const dialogTitled = (page, title) =>
   page

@@ -4,9 +4,8 @@
 // the sqlite3 command (KORVA_SQLITE3, else from PATH) to read the database.
 import { after, afterEach, before, describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawnSync } from 'node:child_process';
-import { join } from 'node:path';
-import { apiAs } from './support/api.mjs';
+import { apiAs, ok } from './support/api.mjs';
+import { sqlRows } from './support/database.mjs';
 import { launchBrowser, newPage, waitForPredicate } from './support/browser.mjs';
 import { ADMIN_MOBILE, DEMO_PASSWORD, startServer } from './support/server.mjs';
 import { fillTemplate } from './support/xlsx.mjs';
@@ -64,24 +63,7 @@ async function loginAs(page, mobile = ADMIN_MOBILE, password = DEMO_PASSWORD) {
   await page.waitForURL((url) => url.pathname !== '/login');
 }
 
-/** Rows of a query on the server's database. */
-function sql(query) {
-  const run = spawnSync(
-    process.env.KORVA_SQLITE3 || 'sqlite3',
-    ['-json', join(server.dataDir, 'korva.db'), query],
-    {
-      encoding: 'utf8',
-    },
-  );
-  assert.equal(run.status, 0, run.stderr);
-  return run.stdout.trim() ? JSON.parse(run.stdout) : [];
-}
-
-async function ok(answer) {
-  const reply = await answer;
-  assert.equal(reply.code, 0, reply.msg);
-  return reply.data;
-}
+const sql = (query) => sqlRows(server.dataDir, query);
 
 async function product(type, name, price, stock = 0) {
   return (await ok(admin.call('/api/store/product/form', { type, name, price, stock }))).id;

@@ -23,3 +23,10 @@ export async function apiAs(base, mobile, password = DEMO_PASSWORD) {
     ).json();
   return { token, call };
 }
+
+/** The data of an envelope that must have succeeded. */
+export async function ok(answer) {
+  const reply = await answer;
+  assert.equal(reply.code, 0, reply.msg);
+  return reply.data;
+}
