@@ -22,7 +22,9 @@ void from_where(Query& q, const StoreScope& store, const ProductFilter& filter,
     q.join("LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id");
   }
   if (by_grams) q.where("p.store_id = ").value(store.store_id());
-  q.where("p.deleted_at IS NULL");
+  // Grams are kept for live items only: a gram that decides the match alone needs no look at
+  // the item's row, so a count over it reads no more than a narrow index of the items.
+  if (!(by_grams && plan.exact)) q.where("p.deleted_at IS NULL");
   if (by_grams) {
     q.where("g.gram = ").value(plan.grams.front()).where("p.id = g.product_id");
     for (std::size_t i = 1; i < plan.grams.size(); ++i) {
@@ -75,12 +77,17 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
   return {std::move(rows), std::move(count)};
 }
 
-void matching_ids(Query& ids, const StoreScope& store, std::string_view words,
-                  const SearchPlan& plan) {
+void matching_items(Query& q, const StoreScope& store, std::string_view words,
+                    const SearchPlan& plan) {
   ProductFilter filter;
   filter.words = std::string(words);
+  from_where(q, store, filter, plan, false);
+}
+
+void matching_ids(Query& ids, const StoreScope& store, std::string_view words,
+                  const SearchPlan& plan) {
   ids.sql("SELECT p.id");
-  from_where(ids, store, filter, plan, false);
+  matching_items(ids, store, words, plan);
 }
 
 Query capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,

@@ -27,6 +27,12 @@ extern const char* const kProductColumns;
 // `plan` is ignored when the filter has no words; a plan with `nothing` set must not get here.
 ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan);
 
+// Writes " FROM … WHERE …" of the store's live items matching `words` (not empty) into `q`,
+// after the caller's "SELECT" over the item `p`, each matching item once: for another area's
+// figures summed over the matches without listing them.
+void matching_items(Query& q, const StoreScope& store, std::string_view words,
+                    const SearchPlan& plan);
+
 // Writes "SELECT p.id FROM …" of the store's live items matching `words` (not empty) into
 // `ids`, for another area's "… IN (…)" (call it inside Query::sub()).
 void matching_ids(Query& ids, const StoreScope& store, std::string_view words,

@@ -118,13 +118,16 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
   }
   const auto matching = [&](Query& ids) { product::matching_ids(ids, store, filter.words, plan); };
 
-  // The count comes from the items' movement counts: one row per item, not per movement.
+  // The count comes from the items' movement counts: one row per item, not per movement,
+  // summed straight over the matching items (a search whose one gram decides reads the
+  // posting list and the narrow products_stock_moves index, never an item's row).
   Query count("SELECT COALESCE(SUM(");
-  count.sql(moves_of(filter.direction)).sql("), 0)").from("products p", store);
-  if (filter.product_id) {
-    count.where("p.id = ").value(*filter.product_id);
-  } else if (by_words) {
-    count.where("p.id IN ").sub(matching);
+  count.sql(moves_of(filter.direction)).sql("), 0)");
+  if (by_words) {
+    product::matching_items(count, store, filter.words, plan);
+  } else {
+    count.from("products p", store);
+    if (filter.product_id) count.where("p.id = ").value(*filter.product_id);
   }
   queries.first_row(count, [&](const soci::row& raw) { page.total = RowReader(raw).integer(0); });
   if (page.total <= (filter.page - 1) * filter.page_size) return page;

@@ -3,7 +3,9 @@
 // the refusals, two outbound documents racing for the last units, other stores' ids and the
 // permission keys.
 #include <atomic>
+#include <cctype>
 #include <map>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -166,6 +168,109 @@ TEST_F(StockApi, EveryKindInAndOutKeepsTheJournalEqualToTheStock) {
   EXPECT_EQ(by_words["list"][0]["quantity"], 4);
   EXPECT_EQ(by_words["list"][0]["stock_after"], 0);
   EXPECT_EQ(post("/api/store/stock/history", {{"words", "没有的"}}, admin)["data"]["total"], 0);
+}
+
+// The journal's totals by words and direction equal the movements they stand for: the whole
+// journal read page by page and filtered here by each product's current name and barcode
+// (live products only; a deleted one stays in the journal without words), after more
+// movements, a rename and a deletion.
+TEST_F(StockApi, JournalTotalsEqualTheMovementsTheyCount) {
+  const auto admin = login_as_admin();
+  const auto item = [&](const std::string& name, const std::string& bar_code, long long stock) {
+    const auto answer = post(
+        "/api/store/product/form",
+        {{"type", 1}, {"name", name}, {"bar_code", bar_code}, {"price", "10"}, {"stock", stock}},
+        admin);
+    EXPECT_EQ(answer["code"], 0) << answer.dump();
+    return answer["data"].value("id", 0LL);
+  };
+  const auto shampoo = item("洗发水 500ml", "6901234567890", 5);
+  const auto lotion = item("洗发护理液", "", 0);
+  const auto milk = item("MLK 牛奶", "ML-2", 3);
+  const auto soap = item("香皂 100%", "690555", 0);
+  const auto towel = item("毛巾", "", 2);
+  const auto move = [&](bool inbound, const std::vector<long long>& ids, long long quantity) {
+    std::vector<std::tuple<long long, long long, std::string>> lines;
+    for (const auto id : ids) lines.emplace_back(id, quantity, "1");
+    const auto answer =
+        post_document(inbound, document(inbound ? "purchase" : "damage", lines), admin);
+    ASSERT_EQ(answer["code"], 0) << answer.dump();
+  };
+
+  const auto fold = [](std::string text) {
+    for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+  };
+  const auto check = [&](const std::string& when) {
+    // The whole journal, page by page: its rows are the truth the totals are held to.
+    std::vector<std::pair<long long, std::string>> moves;  // product, direction
+    long long whole_total = -1;
+    for (int page = 1;; ++page) {
+      const auto data =
+          post("/api/store/stock/history", {{"page", page}, {"pageSize", 50}}, admin)["data"];
+      whole_total = data["total"];
+      for (const auto& row : data["list"])
+        moves.emplace_back(row["product_id"], row["transaction_type"]);
+      if (data["list"].size() < 50) break;
+    }
+    EXPECT_EQ(whole_total, static_cast<long long>(moves.size())) << when;
+    // What each product of the journal is now: its name and barcode, or gone.
+    std::map<long long, std::optional<std::pair<std::string, std::string>>> products;
+    for (const auto& [id, direction] : moves) {
+      if (products.contains(id)) continue;
+      const auto answer = post("/api/store/product/detail", {{"id", id}}, admin);
+      products[id] = answer["code"] == 0
+                         ? std::optional(std::pair(fold(answer["data"]["name"]),
+                                                   fold(answer["data"]["bar_code"])))
+                         : std::nullopt;
+    }
+    const std::vector<std::string> searches = {
+        "洗",   "洗发", "洗发水", "洗发水 5", "ml",       "ML", "m",      "690", "6901234567890",
+        "100%", "%",    "护发素", "毛巾",     "不存在的", "-2", "mlk 牛",
+    };
+    for (const auto& words : searches) {
+      for (const std::string direction : {"", "in", "out"}) {
+        long long expected = 0;
+        for (const auto& [id, moved] : moves) {
+          const auto& now = products[id];
+          if (!now || (!direction.empty() && moved != direction)) continue;
+          const auto folded = fold(words);
+          if (now->first.find(folded) != std::string::npos ||
+              now->second.find(folded) != std::string::npos)
+            ++expected;
+        }
+        for (const int page_size : {1, 1000}) {
+          const auto data =
+              post("/api/store/stock/history",
+                   {{"words", words}, {"type", direction}, {"pageSize", page_size}}, admin)["data"];
+          EXPECT_EQ(data["total"], expected) << when << ": '" << words << "' " << direction;
+          if (page_size == 1000) {
+            EXPECT_EQ(static_cast<long long>(data["list"].size()), expected) << words;
+          }
+        }
+      }
+    }
+  };
+
+  check("created");
+  move(true, {shampoo, lotion, milk, soap}, 4);
+  move(false, {shampoo, milk}, 2);
+  move(true, {towel}, 1);
+  check("after documents");
+  const auto renamed = post("/api/store/product/form",
+                            {{"id", shampoo},
+                             {"type", 1},
+                             {"name", "护发素"},
+                             {"bar_code", "6901234567890"},
+                             {"price", "10"},
+                             {"stock", product_detail(shampoo, admin)["stock"]}},
+                            admin);
+  ASSERT_EQ(renamed["code"], 0) << renamed.dump();
+  move(false, {shampoo}, 1);
+  check("after a rename");
+  ASSERT_EQ(post("/api/store/product/destroy", {{"id", milk}}, admin)["code"], 0);
+  move(true, {lotion, soap}, 2);
+  check("after a deletion");
 }
 
 TEST_F(StockApi, InboundLinesAverageTheCostOnceToTheCent) {

@@ -1,6 +1,6 @@
 // The journal by words answers the same pages whichever way it is read: through the products'
 // movements (few matches) or along the store's journal (many), by direction and page, and
-// never shows another store's movements.
+// never shows another store's movements nor a deleted item's.
 #include <soci/soci.h>
 
 #include <vector>
@@ -41,11 +41,15 @@ TEST_F(StockJournal, BothWaysOfReadingAnswerTheSamePages) {
   const auto lotion = product(owner, "洗发护理液", 50);
   const auto soap = product(owner, "香皂", 50);
   const auto theirs = product(branch, "洗发水", 50);
+  const auto gone = product(owner, "洗发露皂", 50);
   for (int i = 1; i <= 6; ++i) {
     move(owner, i % 2 == 0, i % 3 == 0 ? lotion : shampoo, i);
     move(owner, true, soap, i);
     move(branch, false, theirs, 1);
+    move(owner, i % 2 == 1, gone, 1);
   }
+  // A deleted item keeps its movements, but no search finds them.
+  ASSERT_EQ(code_of(post("/api/store/product/destroy", {{"id", gone}}, owner.token)), 0);
 
   soci::session sql(db_->pool());
   const auto store = TrustedScopes::store(owner.store_id, owner.brand_id);
@@ -70,6 +74,7 @@ TEST_F(StockJournal, BothWaysOfReadingAnswerTheSamePages) {
         std::vector<std::int64_t> ids;
         for (const auto& row : page.rows) {
           EXPECT_NE(row.product_id, theirs);
+          EXPECT_NE(row.product_id, gone);
           if (!ids.empty()) {
             EXPECT_LT(row.id, ids.back());  // newest first
           }
