@@ -32,6 +32,9 @@ std::vector<std::string> migration_statements(std::string_view sql, Dialect dial
   // After TEXT: compared byte by byte (SQLite's default; "C" on PostgreSQL), so a prefix is
   // one contiguous range of an index whatever the database's locale.
   replace_all(text, "{{bytewise}}", dialect == Dialect::kSqlite ? "" : " COLLATE \"C\"");
+  // Before a statement of one line that only SQLite runs (on PostgreSQL the line becomes a
+  // comment): an index whose upkeep PostgreSQL pays more for than it reads back.
+  replace_all(text, "{{sqlite_only}}", dialect == Dialect::kSqlite ? "" : "-- ");
   std::vector<std::string> statements;
   std::string current;
   std::size_t start = 0;

@@ -21,8 +21,8 @@ const std::vector<Migration>& embedded_migrations();
 
 // Replaces the dialect words ({{id}} for an auto-numbered primary key, {{blob}},
 // {{without_rowid}} for tables that are only their primary key, {{bytewise}} after TEXT for
-// columns searched by prefix ranges) and
-// splits the text into statements at semicolons that end a line.
+// columns searched by prefix ranges, {{sqlite_only}} before a one-line statement PostgreSQL
+// skips) and splits the text into statements at semicolons that end a line.
 std::vector<std::string> migration_statements(std::string_view sql, Dialect dialect);
 
 // Applies every migration newer than the database's; answers how many it applied.

@@ -22,8 +22,8 @@ void from_where(Query& q, const StoreScope& store, const ProductFilter& filter,
     q.join("LEFT JOIN product_categories c ON c.id = p.category_id AND c.store_id = p.store_id");
   }
   if (by_grams) q.where("p.store_id = ").value(store.store_id());
-  // Grams are kept for live items only: a gram that decides the match alone needs no look at
-  // the item's row, so a count over it reads no more than a narrow index of the items.
+  // Grams are kept for live items only: a gram that decides the match alone needs no other
+  // condition on the item.
   if (!(by_grams && plan.exact)) q.where("p.deleted_at IS NULL");
   if (by_grams) {
     q.where("g.gram = ").value(plan.grams.front()).where("p.id = g.product_id");

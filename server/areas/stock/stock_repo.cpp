@@ -119,8 +119,9 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
   const auto matching = [&](Query& ids) { product::matching_ids(ids, store, filter.words, plan); };
 
   // The count comes from the items' movement counts: one row per item, not per movement,
-  // summed straight over the matching items (a search whose one gram decides reads the
-  // posting list and the narrow products_stock_moves index, never an item's row).
+  // summed straight over the matching items, each looked up once (a search whose one gram
+  // decides checks nothing else of the item). The whole store's total reads the narrow
+  // products_stock_moves index on SQLite.
   Query count("SELECT COALESCE(SUM(");
   count.sql(moves_of(filter.direction)).sql("), 0)");
   if (by_words) {

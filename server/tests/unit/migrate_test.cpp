@@ -22,6 +22,19 @@ TEST(Migrations, StatementsPerDialect) {
   EXPECT_EQ(postgres[0], "CREATE TABLE t (\n  id BIGSERIAL PRIMARY KEY,\n  data BYTEA\n)");
 }
 
+TEST(Migrations, SqliteOnlyStatementsAreSkippedOnPostgres) {
+  const auto sql =
+      "CREATE TABLE t (a INT);\n{{sqlite_only}}CREATE INDEX t_a ON t (a);\nINSERT INTO t VALUES "
+      "(1);\n";
+  const auto sqlite = migration_statements(sql, Dialect::kSqlite);
+  ASSERT_EQ(sqlite.size(), 3u);
+  EXPECT_EQ(sqlite[1], "CREATE INDEX t_a ON t (a)");
+  const auto postgres = migration_statements(sql, Dialect::kPostgres);
+  ASSERT_EQ(postgres.size(), 2u);
+  EXPECT_EQ(postgres[0], "CREATE TABLE t (a INT)");
+  EXPECT_EQ(postgres[1], "INSERT INTO t VALUES (1)");
+}
+
 TEST(Migrations, EmbeddedVersionsAreUniqueAndStartAtOne) {
   const auto& list = embedded_migrations();
   ASSERT_FALSE(list.empty());
