@@ -24,8 +24,9 @@ if [ -z "$runner" ]; then
   exit 2
 fi
 
+# File by file (no unity batches): clang-tidy reads each source's own compile command.
 if [ ! -f "$build_dir/compile_commands.json" ]; then
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON >/dev/null
+  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DKORVA_UNITY=OFF >/dev/null
 fi
 
 # Only the project's own sources: generated files in the build folder (embedded assets,

@@ -10,7 +10,7 @@ namespace korva::server::ledger {
 namespace {
 
 // Binds the fields of one movement row by name.
-struct MovementRow {
+struct CardMovementRow {
   long long brand_id = 0;
   long long member_id = 0;
   long long card_id = 0;
@@ -46,7 +46,7 @@ constexpr const char* kInsertMovement =
     ":amount, :after, :type, :source, :operator, :remark, :now)";
 
 soci::details::prepare_temp_type bind_movement(soci::details::prepare_temp_type prepared,
-                                               MovementRow& m) {
+                                               CardMovementRow& m) {
   prepared, soci::use(m.brand_id, "brand"), soci::use(m.member_id, "member"),
       soci::use(m.card_id, "card"), soci::use(m.item_id, m.item_ind, "item"),
       soci::use(m.store_id, "store"), soci::use(m.kind, "kind"), soci::use(m.amount, "amount"),
@@ -60,7 +60,7 @@ soci::details::prepare_temp_type bind_movement(soci::details::prepare_temp_type 
 }  // namespace
 
 struct CardIssuer::Bound {
-  MovementRow row;
+  CardMovementRow row;
   std::string name;
   int type = kCardCount;
   int valid_type = 1;
@@ -189,7 +189,7 @@ std::int64_t issue_card(WriteTx& tx, const StoreScope& store, std::int64_t membe
 std::int64_t move_card_count(WriteTx& tx, const StoreScope& store, const CardCount& count,
                              const Movement& movement, std::int64_t now) {
   auto& sql = tx.sql();
-  MovementRow m;
+  CardMovementRow m;
   m.brand_id = store.brand_id();
   m.store_id = store.store_id();
   m.card_id = count.member_card_id;

@@ -3,8 +3,8 @@
 #include <date/date.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
-#include <sstream>
 
 #include "areas/card/held_card_repo.hpp"
 #include "core/api_error.hpp"
@@ -13,12 +13,17 @@
 namespace korva::server::card {
 namespace {
 
-// "YYYY-MM-DD" plus `days`.
+// "YYYY-MM-DD" (as format_local_date writes it) plus `days`.
 std::string add_days(const std::string& day, std::int64_t days) {
-  std::istringstream in(day);
-  date::sys_days start;
-  in >> date::parse("%Y-%m-%d", start);
-  return date::format("%Y-%m-%d", start + date::days{days});
+  const auto number = [&](std::size_t at, std::size_t length) {
+    int value = 0;
+    std::from_chars(day.data() + at, day.data() + at + length, value);
+    return value;
+  };
+  const date::year_month_day ymd{date::year{number(0, 4)},
+                                 date::month{static_cast<unsigned>(number(5, 2))},
+                                 date::day{static_cast<unsigned>(number(8, 2))}};
+  return date::format("%Y-%m-%d", date::sys_days{ymd} + date::days{days});
 }
 
 // a × b / c rounded half up, for non-negative values (c > 0). Prices stay below 10^11 cents

@@ -6,7 +6,7 @@ namespace {
 constexpr const char* kKey = "marketing:coupon";
 
 // A form that reaches the look-up of its chosen items.
-const nlohmann::json kChosenItems = {
+const nlohmann::json kChosenItemIds = {
     {"name", "指定项目券"}, {"type", 2}, {"value", 5}, {"scope_type", 2}, {"valid_type", 1}};
 
 }  // namespace
@@ -23,7 +23,7 @@ void add_routes(RouteTable& routes) {
               .keys = {kKey},
               .idempotent = true,
               .ids = {{"id", "coupons", {{"name", "券"}, {"value", 5}}},
-                      {"/product_ids/0", "products", kChosenItems}},
+                      {"/product_ids/0", "products", kChosenItemIds}},
               .handler = save});
   routes.add({.path = "/api/store/marketing/coupon/toggle",
               .access = Access::kStore,

@@ -6,15 +6,13 @@
 
 #include "areas/card/card_sale.hpp"
 #include "areas/card/held_card_repo.hpp"
+#include "areas/commission/rule_repo.hpp"
 #include "core/api_error.hpp"
 #include "db/row_reader.hpp"
 
 namespace korva::server::deal {
 namespace {
 
-constexpr int kCardProducts = 4;   // configurable_type of a card product
-constexpr int kQuickPayments = 3;  // configurable_type of quick payments (top-ups)
-constexpr std::int64_t kQuickObject = 1;
 constexpr std::int64_t kTopUpProduct = 2;  // product_id of a top-up line
 
 struct StoreItem {
@@ -60,7 +58,7 @@ void resolve_apply_card(soci::session& sql, const StoreScope& store, const DealR
                           .product_id = product->id,
                           .name = product->fields.name,
                           .list_price_cents = list_price,
-                          .commission_kind = kCardProducts,
+                          .commission_kind = commission::kCards,
                           .commission_object = product->id},
              LineInput{.kind = LineKind::kCard,
                        .product_id = product->id,
@@ -89,8 +87,8 @@ void resolve_apply_card(soci::session& sql, const StoreScope& store, const DealR
                         .product_id = kTopUpProduct,
                         .name = counts ? "快捷充次" : "快捷充值",
                         .list_price_cents = request.received_cents,
-                        .commission_kind = kQuickPayments,
-                        .commission_object = kQuickObject},
+                        .commission_kind = commission::kQuickPayments,
+                        .commission_object = commission::kQuickPaymentsId},
            LineInput{.kind = LineKind::kTopUp,
                      .product_id = kTopUpProduct,
                      .number = 1,

@@ -17,8 +17,8 @@
 namespace korva::server::deal {
 namespace {
 
-constexpr int kQuickPayments = 3;  // configurable_type of the quick amount
-constexpr std::int64_t kQuickObject = 1;
+// The quick amount's line stands for the one quick-payments object.
+constexpr std::int64_t kQuickLineProduct = commission::kQuickPaymentsId;
 
 struct Item {
   int type = 1;
@@ -175,13 +175,13 @@ ResolvedDeal resolve_deal(soci::session& sql, const StoreScope& store, const Dea
 
   if (request.kind == DealKind::kFast) {
     out.lines.push_back(ResolvedLine{.kind = LineKind::kQuick,
-                                     .product_id = kQuickObject,
+                                     .product_id = kQuickLineProduct,
                                      .name = request.quick_name,
                                      .list_price_cents = request.quick_price_cents,
-                                     .commission_kind = kQuickPayments,
-                                     .commission_object = kQuickObject});
+                                     .commission_kind = commission::kQuickPayments,
+                                     .commission_object = commission::kQuickPaymentsId});
     out.pricing.lines.push_back(LineInput{.kind = LineKind::kQuick,
-                                          .product_id = kQuickObject,
+                                          .product_id = kQuickLineProduct,
                                           .number = 1,
                                           .list_price_cents = request.quick_price_cents});
   } else if (applies_card(request.kind)) {

@@ -11,7 +11,7 @@ constexpr const char* kColumns =
     "g.item_limit, "
     "g.remark";
 
-GradeRecord from_row(const soci::row& raw) {
+GradeRecord grade_from_row(const soci::row& raw) {
   const RowReader r(raw);
   GradeRecord grade;
   grade.id = r.integer(0);
@@ -43,7 +43,7 @@ std::vector<GradeRecord> list_grades(soci::session& sql, const BrandScope& brand
   Query q(kColumns);
   q.from("member_grades g", brand).sql(" ORDER BY g.id");
   std::vector<GradeRecord> grades;
-  for (const auto& raw : q.rows(sql)) grades.push_back(from_row(raw));
+  for (const auto& raw : q.rows(sql)) grades.push_back(grade_from_row(raw));
   if (with_counts && !grades.empty()) {
     Query counts("SELECT grade_id, COUNT(*)");
     counts.from("members", brand).where("grade_id IS NOT NULL").where("deleted_at IS NULL");
@@ -63,7 +63,7 @@ std::optional<GradeRecord> find_grade(soci::session& sql, const BrandScope& bran
   Query q(kColumns);
   q.from("member_grades g", brand).where("g.id = ").value(id);
   std::optional<GradeRecord> grade;
-  for (const auto& raw : q.rows(sql)) grade = from_row(raw);
+  for (const auto& raw : q.rows(sql)) grade = grade_from_row(raw);
   if (!grade) return std::nullopt;
   // The grade was found in the brand: its items are the brand's.
   Query items("SELECT product_id");

@@ -6,9 +6,9 @@
 namespace korva::server::member {
 namespace {
 
-constexpr std::size_t kChunk = 500;
+constexpr std::size_t kLookupChunk = 500;
 
-ItemRef from_row(const soci::row& raw) {
+ItemRef item_from_row(const soci::row& raw) {
   const RowReader r(raw);
   return {r.integer(0), r.integer(1), static_cast<int>(r.integer(2)), r.text(3)};
 }
@@ -16,10 +16,10 @@ ItemRef from_row(const soci::row& raw) {
 template <typename T>
 std::vector<std::vector<T>> chunks(const std::vector<T>& values) {
   std::vector<std::vector<T>> out;
-  for (std::size_t at = 0; at < values.size(); at += kChunk) {
+  for (std::size_t at = 0; at < values.size(); at += kLookupChunk) {
     out.emplace_back(
         values.begin() + static_cast<std::ptrdiff_t>(at),
-        values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), at + kChunk)));
+        values.begin() + static_cast<std::ptrdiff_t>(std::min(values.size(), at + kLookupChunk)));
   }
   return out;
 }
@@ -34,7 +34,7 @@ std::vector<ItemRef> items_in_brand(soci::session& sql, const BrandScope& brand,
     Query q("SELECT p.id, p.store_id, p.type, p.name");
     q.from("stores s", brand).join("JOIN products p ON p.store_id = s.id");
     q.where("p.deleted_at IS NULL").where("p.id IN (").values(chunk).sql(") ORDER BY p.id");
-    for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
+    for (const auto& raw : q.rows(sql)) items.push_back(item_from_row(raw));
   }
   return items;
 }
@@ -46,7 +46,7 @@ std::vector<ItemRef> items_named(soci::session& sql, const StoreScope& store,
     Query q("SELECT id, store_id, type, name");
     q.from("products", store).where("deleted_at IS NULL").where("name IN (").values(chunk);
     q.sql(") ORDER BY id");
-    for (const auto& raw : q.rows(sql)) items.push_back(from_row(raw));
+    for (const auto& raw : q.rows(sql)) items.push_back(item_from_row(raw));
   }
   return items;
 }

@@ -27,7 +27,7 @@ nlohmann::json list(Ctx& ctx) {
     query.created = local_day_span(range->first, range->second, ctx.caller().timezone());
   }
 
-  const auto page = member::list(ctx.db(), ctx.dialect(), ctx.brand(), query, ctx.now());
+  const auto page = member::list_members(ctx.db(), ctx.dialect(), ctx.brand(), query, ctx.now());
   return page_json(paging, page.total, page.rows,
                    [&](const auto& row) { return member_json(ctx, row, may_see); });
 }

@@ -19,7 +19,7 @@
 namespace korva::server::member {
 namespace {
 
-constexpr std::size_t kChunk = 500;
+constexpr std::size_t kImportChunk = 500;
 constexpr const char* kImportSource = "import";
 constexpr const char* kImportedCardName = "导入次卡";
 
@@ -27,10 +27,10 @@ constexpr const char* kImportedCardName = "导入次卡";
 std::set<std::string> taken(soci::session& sql, const BrandScope& brand, const char* column,
                             const std::vector<std::string>& wanted) {
   std::set<std::string> out;
-  for (std::size_t at = 0; at < wanted.size(); at += kChunk) {
+  for (std::size_t at = 0; at < wanted.size(); at += kImportChunk) {
     const std::vector<std::string> chunk(
         wanted.begin() + static_cast<std::ptrdiff_t>(at),
-        wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + kChunk)));
+        wanted.begin() + static_cast<std::ptrdiff_t>(std::min(wanted.size(), at + kImportChunk)));
     Query q(std::string("SELECT ") + column);
     q.from("members", brand).where("deleted_at IS NULL");
     q.where(std::string(column) + " IN (").values(chunk).sql(")");

@@ -32,7 +32,7 @@ Query member_select(const BrandScope& brand, std::int64_t now) {
   return q;
 }
 
-MemberRow from_row(const soci::row& raw) {
+MemberRow member_from_row(const soci::row& raw) {
   const RowReader r(raw);
   MemberRow row;
   row.id = r.integer(0);
@@ -222,7 +222,7 @@ std::vector<MemberRow> rows_by_ids(soci::session& sql, const BrandScope& brand,
   q.where("m.id IN (").values(ids).sql(")");
   std::map<std::int64_t, MemberRow> by_id;
   for (const auto& raw : q.rows(sql)) {
-    auto row = from_row(raw);
+    auto row = member_from_row(raw);
     by_id.emplace(row.id, std::move(row));
   }
   std::vector<MemberRow> rows;
@@ -256,7 +256,7 @@ std::optional<MemberRow> find(soci::session& sql, const BrandScope& brand, std::
   auto q = member_select(brand, now);
   q.where("m.id = ").value(id);
   std::vector<MemberRow> rows;
-  for (const auto& raw : q.rows(sql)) rows.push_back(from_row(raw));
+  for (const auto& raw : q.rows(sql)) rows.push_back(member_from_row(raw));
   if (rows.empty()) return std::nullopt;
   return std::move(rows.front());
 }
@@ -417,7 +417,8 @@ bool trash(soci::session& sql, const BrandScope& brand, std::int64_t id, std::in
   return true;
 }
 
-bool restore(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now) {
+bool restore_member(soci::session& sql, const BrandScope& brand, std::int64_t id,
+                    std::int64_t now) {
   const long long brand_id = brand.brand_id();
   const long long member_id = id;
   const long long at = now;
@@ -448,8 +449,8 @@ std::int64_t live_members(soci::session& sql, const BrandScope& brand) {
   return q.integer(sql);
 }
 
-ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, const ListQuery& query,
-              std::int64_t now) {
+ListPage list_members(soci::session& sql, Dialect dialect, const BrandScope& brand,
+                      const ListQuery& query, std::int64_t now) {
   std::vector<std::int64_t> page_ids;
   ListPage page;
   if (query.trashed) {

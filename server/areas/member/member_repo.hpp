@@ -96,7 +96,7 @@ bool set_grade(soci::session& sql, const BrandScope& brand, std::int64_t id, std
                std::int64_t now);
 // Moves a live member to the recycle bin / a deleted one back; false when there is none.
 bool trash(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now);
-bool restore(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now);
+bool restore_member(soci::session& sql, const BrandScope& brand, std::int64_t id, std::int64_t now);
 
 // The brand's count of live and deleted members (member_counts), moved in the transaction
 // of the change.
@@ -118,7 +118,7 @@ struct ListPage {
   std::int64_t total = 0;
 };
 
-ListPage list(soci::session& sql, Dialect dialect, const BrandScope& brand, const ListQuery& query,
-              std::int64_t now);
+ListPage list_members(soci::session& sql, Dialect dialect, const BrandScope& brand,
+                      const ListQuery& query, std::int64_t now);
 
 }  // namespace korva::server::member

@@ -21,7 +21,7 @@ nlohmann::json restore(Ctx& ctx) {
   if (live_with_number(sql, brand, member->profile.number, id)) {
     throw conflict("该会员的卡号已被其他会员使用，无法恢复");
   }
-  if (!member::restore(sql, brand, id, ctx.now())) throw not_found("会员不存在");
+  if (!member::restore_member(sql, brand, id, ctx.now())) throw not_found("会员不存在");
   tx.commit();
   return nullptr;
 }

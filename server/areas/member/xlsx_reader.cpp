@@ -12,7 +12,7 @@
 namespace korva::server::member {
 namespace {
 
-constexpr std::size_t kChunk = std::size_t{64} * 1024;
+constexpr std::size_t kReadChunk = std::size_t{64} * 1024;
 
 struct ZipCloser {
   void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -102,7 +102,7 @@ korva::Status parse_part(zip_t* archive, zip_int64_t index, XmlHandler& handler,
   XML_SetCharacterDataHandler(parser.get(), on_text);
   XML_SetStartDoctypeDeclHandler(parser.get(), on_doctype);
 
-  std::array<char, kChunk> buffer{};
+  std::array<char, kReadChunk> buffer{};
   std::size_t total = 0;
   bool last = false;
   while (!last) {

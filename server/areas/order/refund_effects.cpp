@@ -13,7 +13,7 @@
 namespace korva::server::order {
 namespace {
 
-ledger::Compensation refund(RefundContext& c, std::string remark) {
+ledger::Compensation refund_compensation(RefundContext& c, std::string remark) {
   return {.kind = ledger::kRefund, .operator_id = c.operator_id, .remark = std::move(remark)};
 }
 
@@ -63,21 +63,21 @@ void sold_cards(RefundContext& c) {
 // Uses of a card come back; a card the order sold loses its uses again, unless some were
 // used since.
 void card_counts(RefundContext& c) {
-  auto how = refund(c, "退单");
+  auto how = refund_compensation(c, "退单");
   how.short_message = "会员卡次数已被使用，无法退单";
   ledger::compensate_card_counts(c.tx, c.store, c.source, how, c.now);
 }
 
 // A balance payment comes back; a top-up's credit is taken back, unless it was spent since.
 void balance(RefundContext& c) {
-  auto how = refund(c, "退单");
+  auto how = refund_compensation(c, "退单");
   how.short_message = "会员余额不足，充值金额已被使用，无法退单";
   ledger::compensate_balance(c.tx, c.store, c.source, how, c.now);
 }
 
 // Points spent come back; points earned stay.
 void points(RefundContext& c) {
-  auto how = refund(c, "退单退回积分");
+  auto how = refund_compensation(c, "退单退回积分");
   how.kinds = {ledger::kConsume};
   ledger::compensate_points(c.tx, c.store, c.source, how, c.now);
 }

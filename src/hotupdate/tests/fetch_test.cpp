@@ -12,9 +12,8 @@ namespace korva::hotupdate {
 namespace {
 
 using testing::CannedResponse;
+using testing::kManifestPath;
 using testing::TestHttpServer;
-
-constexpr const char* kManifestPath = "/desktop/frontend/latest.json";
 
 class FetchTest : public ::testing::Test {
  protected:

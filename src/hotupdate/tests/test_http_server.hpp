@@ -13,6 +13,9 @@
 
 namespace korva::hotupdate::testing {
 
+// Where the update server of the tests publishes the interface manifest.
+inline constexpr const char* kManifestPath = "/desktop/frontend/latest.json";
+
 struct CannedResponse {
   int status = 200;
   std::string reason = "OK";

@@ -15,9 +15,8 @@ namespace korva::hotupdate {
 namespace {
 
 using testing::CannedResponse;
+using testing::kManifestPath;
 using Lines = std::vector<std::string>;
-
-constexpr const char* kManifestPath = "/desktop/frontend/latest.json";
 
 class UpdateCommandsTest : public ::testing::Test {
  protected:

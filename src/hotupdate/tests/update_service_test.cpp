@@ -18,12 +18,11 @@ namespace korva::hotupdate {
 namespace {
 
 using testing::CannedResponse;
+using testing::kManifestPath;
 using testing::read_file;
 using testing::TestHttpServer;
 using testing::ZipBuilder;
 using Lines = std::vector<std::string>;
-
-constexpr const char* kManifestPath = "/desktop/frontend/latest.json";
 
 // One service over a private hot-update root, the update server on 127.0.0.1.
 class UpdateServiceTest : public ::testing::Test {

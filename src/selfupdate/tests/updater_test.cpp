@@ -20,8 +20,8 @@ using testing::TempDir;
 using testing::TestKey;
 using testing::write_file;
 
-const std::string kOld = "old shell build";
-const std::string kNew = "new shell build " + std::string(100000, 'n');
+const std::string kOldShell = "old shell build";
+const std::string kNewShell = "new shell build " + std::string(100000, 'n');
 
 class UpdaterTest : public ::testing::Test {
  protected:
@@ -30,7 +30,7 @@ class UpdaterTest : public ::testing::Test {
 
   void SetUp() override {
     installed_ = dir_.path() / "korva-store-admin";
-    write_file(installed_, kOld);
+    write_file(installed_, kOldShell);
     env_.set("KORVA_DESKTOP_UPDATE_BASE", server_.url("/desktop/"));
   }
 
@@ -69,7 +69,7 @@ TEST_F(UpdaterTest, ManifestAddressFollowsTheUpdateBase) {
 }
 
 TEST_F(UpdaterTest, CheckOffersANewerBuild) {
-  publish("1.0.7", kNew, key_->sign(kNew));
+  publish("1.0.7", kNewShell, key_->sign(kNewShell));
   const auto checked = updater().check();
   ASSERT_TRUE(checked) << checked.error();
   ASSERT_TRUE(*checked);
@@ -79,7 +79,7 @@ TEST_F(UpdaterTest, CheckOffersANewerBuild) {
 }
 
 TEST_F(UpdaterTest, CheckAnswersNothingWhenUpToDateOrNoManifest) {
-  publish("1.0.6", kNew, key_->sign(kNew));
+  publish("1.0.6", kNewShell, key_->sign(kNewShell));
   auto checked = updater().check();
   ASSERT_TRUE(checked) << checked.error();
   EXPECT_FALSE(*checked);
@@ -102,18 +102,18 @@ TEST_F(UpdaterTest, CheckFailures) {
 }
 
 TEST_F(UpdaterTest, DownloadAndInstallReportsEventsAndReplacesTheBuild) {
-  publish("1.0.7", kNew, key_->sign(kNew));
+  publish("1.0.7", kNewShell, key_->sign(kNewShell));
   Updater u = updater();
   const auto done = u.download_and_install("t1");
   ASSERT_TRUE(done) << done.error();
-  EXPECT_EQ(read_file(installed_), kNew);
+  EXPECT_EQ(read_file(installed_), kNewShell);
 
   const auto log = u.events().since("t1", 0);
   EXPECT_FALSE(log["running"].get<bool>());
   const auto& events = log["events"];
   ASSERT_GE(events.size(), 3U);
   EXPECT_EQ(events.front()["event"], "Started");
-  EXPECT_EQ(events.front()["data"]["contentLength"], kNew.size());
+  EXPECT_EQ(events.front()["data"]["contentLength"], kNewShell.size());
   EXPECT_EQ(events.back()["event"], "Finished");
   std::size_t total = 0;
   for (std::size_t i = 1; i + 1 < events.size(); ++i) {
@@ -121,14 +121,14 @@ TEST_F(UpdaterTest, DownloadAndInstallReportsEventsAndReplacesTheBuild) {
     EXPECT_EQ(events[i]["seq"], i + 1);
     total += events[i]["data"]["chunkLength"].get<std::size_t>();
   }
-  EXPECT_EQ(total, kNew.size());
+  EXPECT_EQ(total, kNewShell.size());
   // Another token sees nothing; `after` skips what was seen.
   EXPECT_TRUE(u.events().since("other", 0)["events"].empty());
   EXPECT_EQ(u.events().since("t1", events.size() - 1)["events"].size(), 1U);
 }
 
 TEST_F(UpdaterTest, RefusedBuildsLeaveTheInstalledOne) {
-  std::string tampered = kNew;
+  std::string tampered = kNewShell;
   tampered[500] = '!';
   const struct {
     const char* name;
@@ -136,31 +136,32 @@ TEST_F(UpdaterTest, RefusedBuildsLeaveTheInstalledOne) {
     std::string signature;
     std::string prefix;
   } cases[] = {
-      {"tampered", tampered, key_->sign(kNew), "客户端更新签名校验失败：文件签名无效"},
-      {"unsigned", kNew, "", "更新清单的 signature 为空"},
-      {"garbage signature", kNew, "not a signature", "客户端更新签名校验失败：签名格式无效"},
-      {"other key", kNew, TestKey().sign(kNew), "客户端更新签名校验失败：签名密钥与内置公钥不符"},
+      {"tampered", tampered, key_->sign(kNewShell), "客户端更新签名校验失败：文件签名无效"},
+      {"unsigned", kNewShell, "", "更新清单的 signature 为空"},
+      {"garbage signature", kNewShell, "not a signature", "客户端更新签名校验失败：签名格式无效"},
+      {"other key", kNewShell, TestKey().sign(kNewShell),
+       "客户端更新签名校验失败：签名密钥与内置公钥不符"},
   };
   for (const auto& c : cases) {
     publish("1.0.7", c.build, c.signature);
     const auto done = updater().download_and_install("t");
     ASSERT_FALSE(done) << c.name;
     EXPECT_EQ(done.error(), c.prefix) << c.name;
-    EXPECT_EQ(read_file(installed_), kOld) << c.name;
+    EXPECT_EQ(read_file(installed_), kOldShell) << c.name;
   }
 }
 
 TEST_F(UpdaterTest, MissingBuildIsADownloadFailure) {
-  publish("1.0.7", kNew, key_->sign(kNew));
+  publish("1.0.7", kNewShell, key_->sign(kNewShell));
   server_.set("/desktop/updater/build.bin", CannedResponse{.status = 404, .reason = "Not Found"});
   const auto done = updater().download_and_install("t");
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "下载客户端更新失败：服务器返回 HTTP 404");
-  EXPECT_EQ(read_file(installed_), kOld);
+  EXPECT_EQ(read_file(installed_), kOldShell);
 }
 
 TEST_F(UpdaterTest, NothingNewerFailsWithUpToDate) {
-  publish("1.0.6", kNew, key_->sign(kNew));
+  publish("1.0.6", kNewShell, key_->sign(kNewShell));
   const auto done = updater().download_and_install("t");
   ASSERT_FALSE(done);
   EXPECT_EQ(done.error(), "当前已是最新版本");
@@ -173,7 +174,7 @@ TEST_F(UpdaterTest, PlainHttpNeedsTheUpdateBaseVariable) {
                                   .default_endpoint = server_.url("/desktop/updater/latest.json"),
                                   .public_key = key_->public_key_base64(),
                                   .installed = installed_});
-  publish("1.0.7", kNew, key_->sign(kNew));
+  publish("1.0.7", kNewShell, key_->sign(kNewShell));
   const auto checked = u.check();
   ASSERT_FALSE(checked);
   EXPECT_NE(checked.error().find("https"), std::string::npos);

@@ -11,10 +11,6 @@
 namespace korva::apitest {
 namespace {
 
-constexpr const char* kApply = "/api/store/deal/applyCard";
-constexpr const char* kUse = "/api/store/deal/useCard";
-constexpr const char* kExchange = "/api/store/deal/exchangeIntegral";
-
 class CardDealApi : public DealApiTest {
  protected:
   void SetUp() override {

@@ -16,6 +16,13 @@
 
 namespace korva::apitest {
 
+// The deal endpoints.
+inline constexpr const char* kNormal = "/api/store/deal/normal";
+inline constexpr const char* kFast = "/api/store/deal/fastConsume";
+inline constexpr const char* kApply = "/api/store/deal/applyCard";
+inline constexpr const char* kUse = "/api/store/deal/useCard";
+inline constexpr const char* kExchange = "/api/store/deal/exchangeIntegral";
+
 class DealApiTest : public ApiTest {
  protected:
   void SetUp() override {

@@ -11,9 +11,6 @@ namespace {
 
 class DealApi : public DealApiTest {};
 
-constexpr const char* kNormal = "/api/store/deal/normal";
-constexpr const char* kFast = "/api/store/deal/fastConsume";
-
 TEST_F(DealApi, WalkInQuickOrderIsPricedThenWritten) {
   const auto oil = item(1, "机油", "50", 5, "45");
   const auto wash = item(2, "洗车", "30.01");

@@ -13,8 +13,6 @@
 namespace korva::apitest {
 namespace {
 
-constexpr const char* kNormal = "/api/store/deal/normal";
-
 class DealRace : public DealApiTest {
  protected:
   void SetUp() override {

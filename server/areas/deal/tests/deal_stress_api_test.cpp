@@ -15,8 +15,6 @@
 namespace korva::apitest {
 namespace {
 
-constexpr const char* kNormal = "/api/store/deal/normal";
-
 class DealStress : public DealApiTest {
  protected:
   // A POST of a deal to `base` with the admin's token and an optional key.

@@ -199,7 +199,7 @@ int list_bench(const std::string& binary, const std::string& db_url, int members
              .dump(),
          [&sql, &measuring, brand, query] {
            return static_cast<long long>(
-               member::list(sql, measuring->dialect(), brand, query, 1'750'000'000).total);
+               member::list_members(sql, measuring->dialect(), brand, query, 1'750'000'000).total);
          }});
   }
   return korva::bench::run_side_by_side(http,
