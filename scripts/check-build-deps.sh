@@ -52,14 +52,11 @@ while IFS= read -r item; do
 done <"$work/link.items"
 
 # Files of the source tree, the build tree and the compiler's own tree are ours or the toolchain's.
+# ../ segments are normalised (the compiler's include paths use them), in one call.
 cat "$work/headers.all" "$work/libs.all" | sort -u |
-  while IFS= read -r file; do
-    case "$file" in
-      "$root"/* | "$build_dir"/*) continue ;;
-    esac
-    # Normalise ../ segments (the compiler's include paths use them).
-    realpath -ms "$file"
-  done | sort -u >"$work/files"
+  awk -v root="$root/" -v build="$build_dir/" \
+    'index($0, root) != 1 && index($0, build) != 1' |
+  xargs -r -d '\n' realpath -ms | sort -u >"$work/files"
 
 # 2. Files to packages, in one dpkg call per spelling. dpkg knows a file by the path it
 # installed, which may sit behind a symbolic link or the /lib -> /usr/lib links of a merged /usr.
@@ -97,19 +94,12 @@ dpkg-query -W -f='${Package} ${Priority} ${Essential}\n' |
 sort -u -o "$work/closure" "$work/closure"
 
 # 4. Report.
+# A file is covered when one of its owners ("pkg:arch, pkg2") is in the closure.
 status=0
-while IFS=$'\t' read -r owners file; do
-  ok=""
-  IFS=', ' read -r -a candidates <<<"$owners"
-  for pkg in "${candidates[@]}"; do
-    pkg="${pkg%%:*}"
-    [ -n "$pkg" ] || continue
-    if grep -qxF "$pkg" "$work/closure"; then ok=1; break; fi
-  done
-  if [ -z "$ok" ]; then
-    printf '%s\t%s\n' "$owners" "$file" >>"$work/missing"
-  fi
-done <"$work/owners"
+awk -F'\t' 'NR == FNR { have[$1] = 1; next }
+  { n = split($1, owners, /, */); ok = 0
+    for (i = 1; i <= n; i++) { pkg = owners[i]; sub(/:.*/, "", pkg); if (pkg in have) { ok = 1; break } }
+    if (!ok) print }' "$work/closure" "$work/owners" >"$work/missing"
 
 if [ -s "$work/unresolved" ]; then
   sort -u "$work/unresolved" >&2
