@@ -77,17 +77,36 @@ ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const Sea
   return {std::move(rows), std::move(count)};
 }
 
-void matching_items(Query& q, const StoreScope& store, std::string_view words,
-                    const SearchPlan& plan) {
-  ProductFilter filter;
-  filter.words = std::string(words);
-  from_where(q, store, filter, plan, false);
-}
-
 void matching_ids(Query& ids, const StoreScope& store, std::string_view words,
                   const SearchPlan& plan) {
+  ProductFilter filter;
+  filter.words = std::string(words);
   ids.sql("SELECT p.id");
-  matching_items(ids, store, words, plan);
+  from_where(ids, store, filter, plan, false);
+}
+
+Query sum_over_matches(Dialect dialect, const StoreScope& store, std::string_view words,
+                       const SearchPlan& plan, std::string_view per_item) {
+  Query sum("SELECT COALESCE(SUM(");
+  if (dialect == Dialect::kPostgres && plan.exact && !plan.grams.empty()) {
+    // Item by item along the posting list: a probe of each item by id. As a join, PostgreSQL
+    // hashes the list and scans every item of the store even when the list is short (3 ms
+    // against 44 for 1 700 matches, 55 against 109 for 37 000). SQLite joins item by item
+    // anyway, and a little faster than through a subquery.
+    sum.sub([&](Query& item) {
+         item.sql("SELECT ").sql(per_item).from("products p", store).where("p.id = g.product_id");
+       })
+        .sql("), 0)")
+        .from("product_search_grams g", store)
+        .where("g.gram = ")
+        .value(plan.grams.front());
+    return sum;
+  }
+  ProductFilter filter;
+  filter.words = std::string(words);
+  sum.sql(per_item).sql("), 0)");
+  from_where(sum, store, filter, plan, false);
+  return sum;
 }
 
 Query capped_counts_sql(const StoreScope& store, const std::vector<std::int64_t>& grams,

@@ -11,6 +11,7 @@
 #include "areas/product/product_repo.hpp"
 #include "areas/product/product_search.hpp"
 #include "core/scope.hpp"
+#include "db/database.hpp"
 #include "db/query.hpp"
 
 namespace korva::server::product {
@@ -27,11 +28,11 @@ extern const char* const kProductColumns;
 // `plan` is ignored when the filter has no words; a plan with `nothing` set must not get here.
 ListSql list_sql(const StoreScope& store, const ProductFilter& filter, const SearchPlan& plan);
 
-// Writes " FROM … WHERE …" of the store's live items matching `words` (not empty) into `q`,
-// after the caller's "SELECT" over the item `p`, each matching item once: for another area's
-// figures summed over the matches without listing them.
-void matching_items(Query& q, const StoreScope& store, std::string_view words,
-                    const SearchPlan& plan);
+// "SELECT COALESCE(SUM(<per_item>), 0) …" over the store's live items matching `words` (not
+// empty), each once: another area's figure summed over the matches without listing them.
+// `per_item` is fixed SQL over the item `p` (never text from a request).
+Query sum_over_matches(Dialect dialect, const StoreScope& store, std::string_view words,
+                       const SearchPlan& plan, std::string_view per_item);
 
 // Writes "SELECT p.id FROM …" of the store's live items matching `words` (not empty) into
 // `ids`, for another area's "… IN (…)" (call it inside Query::sub()).

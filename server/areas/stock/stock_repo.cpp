@@ -120,13 +120,14 @@ Page<MovementRow> list_movements(Database& db, soci::session& sql, const StoreSc
 
   // The count comes from the items' movement counts: one row per item, not per movement,
   // summed straight over the matching items, each looked up once (a search whose one gram
-  // decides checks nothing else of the item). The whole store's total reads the narrow
-  // products_stock_moves index on SQLite.
-  Query count("SELECT COALESCE(SUM(");
-  count.sql(moves_of(filter.direction)).sql("), 0)");
+  // decides walks its posting list, checking nothing else of the item). The whole store's
+  // total reads the narrow products_stock_moves index on SQLite.
+  Query count;
   if (by_words) {
-    product::matching_items(count, store, filter.words, plan);
+    count = product::sum_over_matches(db.dialect(), store, filter.words, plan,
+                                      moves_of(filter.direction));
   } else {
+    count.sql("SELECT COALESCE(SUM(").sql(moves_of(filter.direction)).sql("), 0)");
     count.from("products p", store);
     if (filter.product_id) count.where("p.id = ").value(*filter.product_id);
   }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 
 #include "areas/product/product_query.hpp"
 #include "core/trusted_scopes.hpp"
@@ -140,6 +141,34 @@ TEST(ProductListSql, AnExactGramCountsOnItsPostingList) {
   EXPECT_NE(typed.count.text().find("CROSS JOIN products p"), std::string::npos);
   EXPECT_NE(typed.count.text().find("p.type = "), std::string::npos);
   EXPECT_EQ(typed.count.text().find("LIKE"), std::string::npos);
+}
+
+TEST(ProductListSql, SumsOverMatchesReadEachItemOnce) {
+  const auto store = TrustedScopes::store(7, 3);
+  const SearchPlan exact{.exact = true, .grams = {42}, .pattern = like_pattern("洗发")};
+  const auto along = sum_over_matches(Dialect::kPostgres, store, "洗发", exact, "p.stock");
+  EXPECT_EQ(along.text(),
+            "SELECT COALESCE(SUM((SELECT p.stock FROM products p WHERE p.store_id = :p0 AND p.id "
+            "= g.product_id)), 0) FROM product_search_grams g WHERE g.store_id = :p1 AND g.gram "
+            "= :p2");
+  ASSERT_EQ(along.params().size(), 3u);
+  EXPECT_EQ(std::get<std::int64_t>(along.params()[2]), 42);
+  // SQLite joins the list to the items; a longer search does so on both and keeps the final
+  // check.
+  const SearchPlan longer{.grams = {11, 22}, .pattern = like_pattern("abcd")};
+  for (const auto& [dialect, words, plan, checked] :
+       {std::tuple{Dialect::kSqlite, "洗发", exact, false},
+        std::tuple{Dialect::kPostgres, "abcd", longer, true},
+        std::tuple{Dialect::kSqlite, "abcd", longer, true}}) {
+    const auto joined = sum_over_matches(dialect, store, words, plan, "p.stock");
+    EXPECT_EQ(joined.text().rfind("SELECT COALESCE(SUM(p.stock), 0) FROM product_search_grams g "
+                                  "CROSS JOIN products p",
+                                  0),
+              0u)
+        << joined.text();
+    EXPECT_EQ(joined.text().find("p.search_key LIKE") != std::string::npos, checked) << words;
+    EXPECT_EQ(joined.text().find("p.deleted_at IS NULL") != std::string::npos, checked) << words;
+  }
 }
 
 TEST(ProductListSql, GramSearchDrivesFromThePostingList) {
