@@ -66,6 +66,8 @@ export default defineConfig(({ mode }) => {
       environment: 'jsdom',
       include: ['tests/**/*.spec.ts'],
       restoreMocks: true,
+      // Worker threads start each file's environment faster than child processes.
+      pool: 'threads',
       // The first navigation of a suite compiles the lazy screens it reaches.
       testTimeout: 60000,
     },
