@@ -200,6 +200,7 @@ void check_stock_products(soci::session& sql, const StoreScope& store,
                       "deleted_at IS NULL",
        soci::use(id, "id"), soci::use(store_id, "s"), soci::into(type), soci::into(name));
   for (const auto product_id : sorted) {
+    // NOLINTNEXTLINE(clang-analyzer-deadcode.DeadStores): soci-bound, read by execute()
     id = product_id;
     if (!read.execute(true)) throw not_found("商品不存在");
     if (type != product::kTypeProduct) throw refused("服务项目不记库存：" + name);
